@@ -1,0 +1,2 @@
+/* The reference: a static program that does nothing. */
+int main(void) { return 0; }

@@ -1,0 +1,5 @@
+#include "command/command.h"
+
+int ShowUsageScreen() {
+    return 0;
+}

@@ -1,0 +1,29 @@
+// DosExit and the routines that run inside it.
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+#include "platform/os2.h"
+
+namespace {
+void (*g_hooks[PLATFORM_MAX_EXIT_HOOKS])() = {};
+int g_hookCount = 0;
+} // namespace
+
+bool PlatformOnDirectExit(void (*fn)()) {
+    for (int i = 0; i < g_hookCount; ++i)
+        if (g_hooks[i] == fn) return true;
+    if (g_hookCount >= PLATFORM_MAX_EXIT_HOOKS) return false;
+    g_hooks[g_hookCount++] = fn;
+    return true;
+}
+
+void DosExit(ULONG action, ULONG code) {
+    (void)action; // a single-threaded process: ending the thread ends it all
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    for (int i = g_hookCount - 1; i >= 0; --i) g_hooks[i]();
+    std::fflush(nullptr);
+    _exit(static_cast<int>(code & 0xFFu));
+}

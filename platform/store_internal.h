@@ -1,0 +1,73 @@
+// Private to the desktop object store: the SQLite connection and the helpers
+// shared by its routines.
+#pragma once
+
+#include <sqlite3.h>
+#include <string>
+
+#include "platform/os2.h"
+
+namespace store {
+
+// Well-known objects: they exist before any store does and are seeded into
+// a store when it is created.
+struct WellKnown {
+    const char* objectId;
+    const char* className;
+    const char* title;
+    HOBJECT handle;
+};
+extern const WellKnown kWellKnown[];
+extern const int kWellKnownCount;
+const WellKnown* FindWellKnown(const char* objectId);
+
+// True for "<" text ">" of at most WP_MAX_OBJECTID characters with no control
+// character, no ";" and no further "<" or ">".
+bool IsWellFormedId(const char* id);
+
+// Workplace Shell classes the store knows, and whether their objects are
+// file-system objects (handles 0x3xxxx) and folders (may hold objects).
+bool IsKnownClass(const char* className);
+bool IsFileSystemClass(const char* className);
+bool IsFolderClass(const char* className);
+
+// A connection to the store, or null. ReadConnection opens read-only and
+// never creates anything; it gives null with `*missing` set when there is no
+// store yet (no file, or an empty one). WriteConnection creates the store
+// (mode 0600, WAL, the well-known objects) when it is missing.
+sqlite3* ReadConnection(bool* missing);
+sqlite3* WriteConnection();
+
+// Runs `body` inside BEGIN IMMEDIATE ... COMMIT; rolls back when `body`
+// returns false or the commit fails. True when committed.
+template <typename Body> bool InWriteTransaction(sqlite3* db, Body body);
+bool Exec(sqlite3* db, const char* sql);
+
+// A prepared statement that finalises itself.
+class Statement {
+  public:
+    Statement(sqlite3* db, const char* sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    bool ok() const { return stmt_ != nullptr; }
+    Statement& bind(int index, const std::string& text);
+    Statement& bind(int index, long long value);
+    Statement& bindNull(int index);
+    int step(); // SQLITE_ROW, SQLITE_DONE or an error code
+    long long intColumn(int index);
+    std::string textColumn(int index);
+    void reset();
+
+  private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+template <typename Body> bool InWriteTransaction(sqlite3* db, Body body) {
+    if (!Exec(db, "BEGIN IMMEDIATE")) return false;
+    if (body() && Exec(db, "COMMIT")) return true;
+    Exec(db, "ROLLBACK");
+    return false;
+}
+
+} // namespace store

@@ -1,0 +1,210 @@
+// WinQueryObject, WinCreateObject and WinSetObjectData on the store.
+#include <sys/stat.h>
+
+#include "platform/store_internal.h"
+
+using store::Statement;
+
+namespace {
+
+int g_failSetObjectData = 0;
+
+constexpr HOBJECT kAbstractLast = 0x2FFFF;
+constexpr HOBJECT kFileSystemLast = 0x3FFFF;
+
+bool HandleExists(sqlite3* db, long long handle) {
+    Statement s(db, "SELECT 1 FROM objects WHERE handle = ?1");
+    return s.ok() && s.bind(1, handle).step() == SQLITE_ROW;
+}
+
+// Looks the object with ID `id` up; 0 when there is none. False on a store
+// error.
+bool LookUp(sqlite3* db, const std::string& id, HOBJECT* handle) {
+    Statement s(db, "SELECT handle FROM objects WHERE object_id = ?1");
+    if (!s.ok()) return false;
+    int rc = s.bind(1, id).step();
+    if (rc == SQLITE_ROW) {
+        *handle = static_cast<HOBJECT>(s.intColumn(0));
+        return true;
+    }
+    *handle = 0;
+    return rc == SQLITE_DONE;
+}
+
+// The next handle of the class's range: counted up, never 0, never with a
+// zero low byte, never one that was handed out before. 0 when the range is
+// used up.
+HOBJECT NextHandle(sqlite3* db, bool fileSystem) {
+    const char* counter = fileSystem ? "filesystem" : "abstract";
+    HOBJECT last = fileSystem ? kFileSystemLast : kAbstractLast;
+    Statement get(db, "SELECT next FROM counters WHERE name = ?1");
+    if (!get.ok() || get.bind(1, counter).step() != SQLITE_ROW) return 0;
+    long long h = get.intColumn(0);
+    while (h <= last && ((h & 0xFF) == 0 || HandleExists(db, h))) ++h;
+    if (h > last) return 0;
+    Statement put(db, "UPDATE counters SET next = ?1 WHERE name = ?2");
+    if (!put.ok() || put.bind(1, h + 1).bind(2, counter).step() != SQLITE_DONE) return 0;
+    return static_cast<HOBJECT>(h);
+}
+
+// A location is the ID of an existing folder object or the path of an
+// existing directory.
+bool LocationExists(sqlite3* db, PCSZ location) {
+    if (location == nullptr || *location == '\0') return false;
+    if (*location == '<') {
+        if (!store::IsWellFormedId(location)) return false;
+        Statement s(db, "SELECT class FROM objects WHERE object_id = ?1");
+        return s.ok() && s.bind(1, location).step() == SQLITE_ROW &&
+               store::IsFolderClass(s.textColumn(0).c_str());
+    }
+    std::string host;
+    if (PlatformHostPath(location, host) != NO_ERROR) return false;
+    struct stat st;
+    return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Applies parsed settings to an existing object inside the caller's
+// transaction. False when an OBJECTID is ill-formed or belongs to another
+// object, or on a store error.
+bool Apply(sqlite3* db, HOBJECT handle, const std::map<std::string, std::string>& settings) {
+    if (auto id = settings.find("OBJECTID"); id != settings.end()) {
+        if (!store::IsWellFormedId(id->second.c_str())) return false;
+        HOBJECT owner = 0;
+        if (!LookUp(db, id->second, &owner) || (owner != 0 && owner != handle)) return false;
+        Statement s(db, "UPDATE objects SET object_id = ?1 WHERE handle = ?2");
+        if (!s.ok() || s.bind(1, id->second).bind(2, static_cast<long long>(handle)).step() !=
+                           SQLITE_DONE)
+            return false;
+    }
+    if (auto title = settings.find("TITLE"); title != settings.end()) {
+        Statement s(db, "UPDATE objects SET title = ?1 WHERE handle = ?2");
+        if (!s.ok() || s.bind(1, title->second).bind(2, static_cast<long long>(handle)).step() !=
+                           SQLITE_DONE)
+            return false;
+    }
+    Statement put(db, "INSERT INTO settings(handle, key, value) VALUES(?1, ?2, ?3) "
+                      "ON CONFLICT(handle, key) DO UPDATE SET value = excluded.value");
+    if (!put.ok()) return false;
+    for (const auto& [key, value] : settings) {
+        put.bind(1, static_cast<long long>(handle)).bind(2, key).bind(3, value);
+        if (put.step() != SQLITE_DONE) return false;
+        put.reset();
+    }
+    return true;
+}
+
+} // namespace
+
+HOBJECT WinQueryObject(PCSZ objectId) {
+    if (!store::IsWellFormedId(objectId)) return 0;
+    bool missing = false;
+    sqlite3* db = store::ReadConnection(&missing);
+    if (db == nullptr) {
+        const store::WellKnown* w = missing ? store::FindWellKnown(objectId) : nullptr;
+        return w ? w->handle : 0;
+    }
+    HOBJECT handle = 0;
+    return LookUp(db, objectId, &handle) ? handle : 0;
+}
+
+HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, ULONG flags) {
+    if (!store::IsKnownClass(className) || title == nullptr || flags > CO_UPDATEIFEXISTS)
+        return 0;
+    std::map<std::string, std::string> settings;
+    if (!PlatformParseSetup(setup, settings)) return 0;
+    auto id = settings.find("OBJECTID");
+    if (id != settings.end() && !store::IsWellFormedId(id->second.c_str())) return 0;
+    sqlite3* db = store::WriteConnection();
+    if (db == nullptr) return 0;
+
+    HOBJECT result = 0;
+    bool committed = store::InWriteTransaction(db, [&] {
+        if (!LocationExists(db, location)) return false;
+        if (id != settings.end()) {
+            HOBJECT existing = 0;
+            if (!LookUp(db, id->second, &existing)) return false;
+            if (existing != 0) {
+                if (flags == CO_FAILIFEXISTS) return false;
+                if (flags == CO_UPDATEIFEXISTS) {
+                    result = existing;
+                    return Apply(db, existing, settings);
+                }
+                if (store::FindWellKnown(id->second.c_str())) return false; // never replaced
+                Statement del(db, "DELETE FROM objects WHERE handle = ?1");
+                if (!del.ok() || del.bind(1, static_cast<long long>(existing)).step() !=
+                                     SQLITE_DONE)
+                    return false;
+            }
+        }
+        HOBJECT handle = NextHandle(db, store::IsFileSystemClass(className));
+        if (handle == 0) return false;
+        Statement ins(db, "INSERT INTO objects(handle, object_id, class, title, location) "
+                          "VALUES(?1, NULL, ?2, ?3, ?4)");
+        if (!ins.ok() || ins.bind(1, static_cast<long long>(handle))
+                                 .bind(2, className)
+                                 .bind(3, title)
+                                 .bind(4, location)
+                                 .step() != SQLITE_DONE)
+            return false;
+        result = handle;
+        return Apply(db, handle, settings);
+    });
+    return committed ? result : 0;
+}
+
+BOOL WinSetObjectData(HOBJECT handle, PCSZ setup) {
+    if (g_failSetObjectData > 0) {
+        --g_failSetObjectData;
+        return FALSE_;
+    }
+    std::map<std::string, std::string> settings;
+    if (handle == 0 || !PlatformParseSetup(setup, settings)) return FALSE_;
+    sqlite3* db = store::WriteConnection();
+    if (db == nullptr) return FALSE_;
+    bool committed = store::InWriteTransaction(db, [&] {
+        return HandleExists(db, handle) && Apply(db, handle, settings);
+    });
+    return committed ? TRUE_ : FALSE_;
+}
+
+void PlatformFailSetObjectData(int count) {
+    g_failSetObjectData = count > 0 ? count : 0;
+}
+
+bool PlatformQueryObjectInfo(HOBJECT handle, PlatformObjectInfo& info) {
+    bool missing = false;
+    sqlite3* db = store::ReadConnection(&missing);
+    if (db == nullptr) {
+        for (int i = 0; missing && i < store::kWellKnownCount; ++i) {
+            const store::WellKnown& w = store::kWellKnown[i];
+            if (w.handle != handle) continue;
+            info = PlatformObjectInfo{w.handle, w.objectId, w.className, w.title,
+                                      i == 0 ? "" : "<WP_DESKTOP>", {}};
+            return true;
+        }
+        return false;
+    }
+    Statement s(db, "SELECT handle, COALESCE(object_id, ''), class, title, location "
+                    "FROM objects WHERE handle = ?1");
+    if (!s.ok() || s.bind(1, static_cast<long long>(handle)).step() != SQLITE_ROW) return false;
+    PlatformObjectInfo out;
+    out.handle = static_cast<HOBJECT>(s.intColumn(0));
+    out.objectId = s.textColumn(1);
+    out.className = s.textColumn(2);
+    out.title = s.textColumn(3);
+    out.location = s.textColumn(4);
+    Statement st(db, "SELECT key, value FROM settings WHERE handle = ?1");
+    if (!st.ok()) return false;
+    st.bind(1, static_cast<long long>(handle));
+    while (st.step() == SQLITE_ROW) out.settings[st.textColumn(0)] = st.textColumn(1);
+    info = out;
+    return true;
+}
+
+long PlatformObjectCount() {
+    bool missing = false;
+    sqlite3* db = store::ReadConnection(&missing);
+    if (db == nullptr) return missing ? store::kWellKnownCount : -1;
+    Statement s(db, "SELECT COUNT(*) FROM objects");
+    return s.ok() && s.step() == SQLITE_ROW ? static_cast<long>(s.intColumn(0)) : -1;
+}

@@ -1,0 +1,336 @@
+// The desktop object store: well-known objects, creation, settings, handles,
+// hostile input, damaged stores and concurrent writers.
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/os2.h"
+#include "tests/support/harness.h"
+
+using hltest::ScopedEnv;
+using hltest::TempDir;
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::string db = dir.file("desktop.db");
+    ScopedEnv storeEnv{"OS2_DESKTOP_DB", db};
+
+    HOBJECT Create(const std::string& setup, const char* cls = "WPProgram",
+                   const char* location = "<WP_DESKTOP>", ULONG flags = 0) {
+        return WinCreateObject(cls, "Title", setup.c_str(), location, flags);
+    }
+    PlatformObjectInfo Info(HOBJECT h) {
+        PlatformObjectInfo info;
+        EXPECT_TRUE(PlatformQueryObjectInfo(h, info)) << h;
+        return info;
+    }
+};
+
+// Runs one SQL statement on the store file and returns the first column of
+// the first row.
+std::string Sql(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+            out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+TEST_F(StoreTest, WellKnownObjectsAnswerWithoutAStoreAndNoFileIsCreated) {
+    const std::pair<const char*, HOBJECT> known[] = {
+        {"<WP_DESKTOP>", 255189}, {"<WP_OS2SYS>", 0x3E4D6}, {"<WP_DRIVES>", 0x3E4DC},
+        {"<WP_START>", 0x3E4DD},  {"<WP_NOWHERE>", 0x3E4DA}, {"<NO_SUCH>", 0}};
+    for (const auto& [id, handle] : known) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(WinQueryObject(id), handle);
+    }
+    EXPECT_EQ(PlatformObjectCount(), 9);
+    EXPECT_FALSE(hltest::FileExists(db));
+}
+
+TEST_F(StoreTest, CreatedObjectIsStoredWithItsSettings) {
+    HOBJECT h = WinCreateObject("WPProgram", "Editor",
+                                "OBJECTID=<MY_EDIT>;EXENAME=C:\\E.EXE;exename=C:\\F.EXE;",
+                                "<WP_DESKTOP>", CO_FAILIFEXISTS);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(WinQueryObject("<MY_EDIT>"), h);
+    PlatformObjectInfo info = Info(h);
+    EXPECT_EQ(info.className, "WPProgram");
+    EXPECT_EQ(info.title, "Editor");
+    EXPECT_EQ(info.location, "<WP_DESKTOP>");
+    EXPECT_EQ(info.objectId, "<MY_EDIT>");
+    EXPECT_EQ(info.settings.at("EXENAME"), "C:\\F.EXE"); // the later entry wins
+    // The store now exists: private, in WAL mode, the well-known objects in it.
+    struct stat st;
+    ASSERT_EQ(stat(db.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(Sql(db, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 255189u);
+    EXPECT_EQ(PlatformObjectCount(), 10);
+}
+
+TEST_F(StoreTest, HandlesLieInTheirRangeAreUniqueAndNeverHaveAZeroLowByte) {
+    std::set<HOBJECT> seen;
+    for (int i = 0; i < 600; ++i) { // crosses 0x20100, 0x20200 ...
+        HOBJECT h = Create("");
+        ASSERT_NE(h, 0u);
+        EXPECT_EQ(h >> 16, 2u) << h;
+        EXPECT_NE(h & 0xFF, 0u) << h;
+        EXPECT_TRUE(seen.insert(h).second) << h;
+    }
+    HOBJECT folder = Create("", "WPFolder");
+    EXPECT_EQ(folder >> 16, 3u);
+    EXPECT_NE(folder & 0xFF, 0u);
+}
+
+TEST_F(StoreTest, CreationFlagsDecideWhatAnExistingIdGets) {
+    HOBJECT first = Create("OBJECTID=<DUP>;A=1;");
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(Create("OBJECTID=<DUP>;A=2;", "WPProgram", "<WP_DESKTOP>", CO_FAILIFEXISTS), 0u);
+    EXPECT_EQ(Info(first).settings.at("A"), "1");
+    EXPECT_EQ(Create("OBJECTID=<DUP>;", "WPProgram", "<WP_DESKTOP>", 3), 0u);
+
+    EXPECT_EQ(Create("OBJECTID=<DUP>;B=3;", "WPProgram", "<WP_DESKTOP>", CO_UPDATEIFEXISTS),
+              first);
+    PlatformObjectInfo updated = Info(first);
+    EXPECT_EQ(updated.settings.at("A"), "1"); // merged, not replaced
+    EXPECT_EQ(updated.settings.at("B"), "3");
+
+    HOBJECT second = Create("OBJECTID=<DUP>;C=4;", "WPProgram", "<WP_DESKTOP>",
+                            CO_REPLACEIFEXISTS);
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first); // a handle is never reused
+    PlatformObjectInfo gone;
+    EXPECT_FALSE(PlatformQueryObjectInfo(first, gone));
+    EXPECT_EQ(WinQueryObject("<DUP>"), second);
+    EXPECT_EQ(Info(second).settings.count("A"), 0u);
+
+    // The shell's own objects are never replaced.
+    EXPECT_EQ(Create("OBJECTID=<WP_DESKTOP>;", "WPFolder", "<WP_NOWHERE>", CO_REPLACEIFEXISTS),
+              0u);
+    EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 255189u);
+}
+
+TEST_F(StoreTest, RefusedCreationsChangeNothing) {
+    HOBJECT program = Create("OBJECTID=<PROG>;");
+    ASSERT_NE(program, 0u);
+    long before = PlatformObjectCount();
+    struct Case {
+        const char* cls;
+        const char* title;
+        const char* setup;
+        const char* location;
+    } cases[] = {
+        {"NoSuchClass", "T", "", "<WP_DESKTOP>"},
+        {nullptr, "T", "", "<WP_DESKTOP>"},
+        {"WPProgram", nullptr, "", "<WP_DESKTOP>"},
+        {"WPProgram", "T", "", nullptr},
+        {"WPProgram", "T", "", ""},
+        {"WPProgram", "T", "", "<NO_SUCH_FOLDER>"},
+        {"WPProgram", "T", "", "<PROG>"}, // not a folder
+        {"WPProgram", "T", "", "Z:\\nowhere"},
+        {"WPProgram", "T", "BROKEN", "<WP_DESKTOP>"},
+        {"WPProgram", "T", "=x;", "<WP_DESKTOP>"},
+        {"WPProgram", "T", "OBJECTID=NOBRACKETS;", "<WP_DESKTOP>"},
+        {"WPProgram", "T", "OBJECTID=<A;B>;", "<WP_DESKTOP>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cls ? c.cls : "(null)") + " " + (c.setup ? c.setup : "") +
+                     " @ " + (c.location ? c.location : "(null)"));
+        EXPECT_EQ(WinCreateObject(c.cls, c.title, c.setup, c.location, 0), 0u);
+    }
+    EXPECT_EQ(PlatformObjectCount(), before);
+}
+
+TEST_F(StoreTest, LocationMayBeAnExistingDirectoryOfAMappedDrive) {
+    ScopedEnv drive("OS2_DRIVE_E", dir.path());
+    mkdir(dir.file("apps").c_str(), 0755);
+    HOBJECT h = Create("", "WPProgram", "E:\\apps");
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(Info(h).location, "E:\\apps");
+    EXPECT_EQ(Create("", "WPProgram", "E:\\missing"), 0u);
+    EXPECT_EQ(Create("", "WPProgram", "E:\\desktop.db"), 0u); // a file, not a directory
+}
+
+TEST_F(StoreTest, SetObjectDataAppliesAllOrNothing) {
+    HOBJECT a = Create("OBJECTID=<A>;");
+    HOBJECT b = Create("OBJECTID=<B>;");
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    EXPECT_TRUE(WinSetObjectData(a, "TITLE=Renamed;ICONFILE=x.ico;"));
+    EXPECT_EQ(Info(a).title, "Renamed");
+    EXPECT_EQ(Info(a).settings.at("ICONFILE"), "x.ico");
+
+    EXPECT_TRUE(WinSetObjectData(a, "OBJECTID=<A2>;"));
+    EXPECT_EQ(WinQueryObject("<A2>"), a);
+    EXPECT_EQ(WinQueryObject("<A>"), 0u);
+
+    EXPECT_FALSE(WinSetObjectData(a, "TITLE=Half;OBJECTID=<B>;")); // ID taken
+    EXPECT_EQ(Info(a).title, "Renamed");
+    EXPECT_FALSE(WinSetObjectData(a, "TITLE=Half;JUNK"));
+    EXPECT_EQ(Info(a).title, "Renamed");
+    EXPECT_FALSE(WinSetObjectData(0x2FFFE, "TITLE=X;"));
+    EXPECT_FALSE(WinSetObjectData(0, "TITLE=X;"));
+    EXPECT_TRUE(WinSetObjectData(a, ""));
+
+    PlatformFailSetObjectData(1);
+    EXPECT_FALSE(WinSetObjectData(a, "TITLE=Seam;"));
+    EXPECT_TRUE(WinSetObjectData(a, "TITLE=After;"));
+    EXPECT_EQ(Info(a).title, "After");
+}
+
+TEST(SetupParse, EntriesKeysAndErrors) {
+    using Map = std::map<std::string, std::string>;
+    struct Case {
+        const char* setup;
+        bool ok;
+        Map settings;
+    } cases[] = {
+        {"", true, {}},
+        {nullptr, true, {}},
+        {"TITLE=A;", true, {{"TITLE", "A"}}},
+        {"TITLE=A", true, {{"TITLE", "A"}}},
+        {"TITLE=A;title=B;", true, {{"TITLE", "B"}}},
+        {"K=a=b;;L=;", true, {{"K", "a=b"}, {"L", ""}}},
+        {"EXENAME=C:\\X Y\\Z.EXE;", true, {{"EXENAME", "C:\\X Y\\Z.EXE"}}},
+        {"NOVALUE;", false, {}},
+        {"=V;", false, {}},
+        {"BAD KEY=V;", false, {}},
+        {"K=V;REST", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setup ? c.setup : "(null)");
+        Map out{{"OLD", "x"}};
+        EXPECT_EQ(PlatformParseSetup(c.setup, out), c.ok);
+        if (c.ok) EXPECT_EQ(out, c.settings);
+    }
+}
+
+TEST_F(StoreTest, HostileIdsFindNothingAndChangeNothing) {
+    HOBJECT a = Create("OBJECTID=<A>;");
+    ASSERT_NE(a, 0u);
+    std::string big = "<" + std::string(100 * 1024, 'A') + ">";
+    const std::string ids[] = {big, "<\xff\xfe\x80>", "<A>' OR 1=1 --", "<A' OR '1'='1>",
+                               "WP_DESKTOP", "A", "", "<>", "<A>\n", "<a>"};
+    for (const std::string& id : ids) {
+        SCOPED_TRACE(id.substr(0, 40));
+        EXPECT_EQ(WinQueryObject(id.c_str()), 0u);
+    }
+    EXPECT_EQ(WinQueryObject(nullptr), 0u);
+    EXPECT_EQ(PlatformObjectCount(), 10);
+    EXPECT_EQ(Sql(db, "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(StoreTest, DamagedOrMissingStoresAnswerZeroWithoutHarm) {
+    hltest::WriteFile(db, std::string(8192, 'x')); // not a database
+    EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 0u);
+    EXPECT_EQ(Create(""), 0u);
+    EXPECT_EQ(hltest::ReadFile(db), std::string(8192, 'x'));
+
+    ScopedEnv asDir("OS2_DESKTOP_DB", dir.path());
+    EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 0u);
+    EXPECT_EQ(Create(""), 0u);
+
+    // A store created but killed before it was filled holds no tables yet.
+    std::string empty = dir.file("empty.db");
+    hltest::WriteFile(empty, "");
+    ScopedEnv asEmpty("OS2_DESKTOP_DB", empty);
+    EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 255189u);
+    EXPECT_NE(Create("OBJECTID=<LATE>;"), 0u);
+    EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 255189u);
+}
+
+TEST_F(StoreTest, QueryIsNotBlockedByAWriterInALongTransaction) {
+    HOBJECT a = Create("OBJECTID=<A>;");
+    ASSERT_NE(a, 0u);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; DELETE FROM settings;", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(WinQueryObject("<A>"), a);
+    hltest::RunResult r = hltest::RunHl({"<A>"}, {.env = {{"OS2_DESKTOP_DB", db}}});
+    EXPECT_EQ(r.out, std::to_string(a));
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+}
+
+TEST_F(StoreTest, EightWritersAtOnceLoseNothing) {
+    ASSERT_NE(Create(""), 0u); // the store exists before the writers race
+    std::vector<std::thread> runs;
+    std::vector<hltest::RunResult> results(8);
+    for (int i = 0; i < 8; ++i)
+        runs.emplace_back([&, i] {
+            results[static_cast<size_t>(i)] =
+                hltest::Run({STORE_WRITER, "W" + std::to_string(i), "500"},
+                            {.env = {{"OS2_DESKTOP_DB", db}}, .timeoutSeconds = 240});
+        });
+    for (auto& t : runs) t.join();
+    std::set<std::string> handles;
+    for (const auto& r : results) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        size_t start = 0;
+        for (size_t nl; (nl = r.out.find('\n', start)) != std::string::npos; start = nl + 1)
+            handles.insert(r.out.substr(start, nl - start));
+    }
+    EXPECT_EQ(handles.size(), 4000u);
+    EXPECT_EQ(Sql(db, "SELECT COUNT(*) FROM objects WHERE object_id LIKE '<W%'"), "4000");
+    EXPECT_EQ(Sql(db, "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(StoreTest, WriterKilledMidChangeLeavesAnIntactStore) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            setenv("OS2_DESKTOP_DB", db.c_str(), 1);
+            std::string prefix = "K" + std::to_string(round);
+            execl(STORE_WRITER, STORE_WRITER, prefix.c_str(), "-1", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        // Read committed handles until a few hundred are in, then kill.
+        std::string got;
+        char buf[4096];
+        size_t lines = 0;
+        while (lines < 200u + 100u * static_cast<size_t>(round)) {
+            ssize_t n = read(out[0], buf, sizeof buf);
+            ASSERT_GT(n, 0);
+            got.append(buf, static_cast<size_t>(n));
+            lines = static_cast<size_t>(std::count(got.begin(), got.end(), '\n'));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        close(out[0]);
+        EXPECT_EQ(Sql(db, "PRAGMA integrity_check"), "ok");
+        size_t start = 0;
+        for (size_t nl; (nl = got.find('\n', start)) != std::string::npos; start = nl + 1) {
+            HOBJECT h = static_cast<HOBJECT>(std::stoul(got.substr(start, nl - start)));
+            PlatformObjectInfo info;
+            ASSERT_TRUE(PlatformQueryObjectInfo(h, info)) << h;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+// Shared test support: temporary folders and child processes.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hltest {
+
+// A fresh folder under $TMPDIR (or /tmp), removed with everything in it when
+// the object goes away.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// How a child process is started.
+struct RunOptions {
+    // Environment changes on top of the test's own environment: a value sets
+    // the variable, std::nullopt removes it.
+    std::map<std::string, std::optional<std::string>> env;
+    std::optional<std::string> stdinData; // unset: standard input is /dev/null
+    std::string cwd;                      // empty: the test's own
+    bool newSession = false;              // setsid(): no controlling terminal
+    int timeoutSeconds = 60;              // the child is killed past this
+};
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    int status = -1;    // exit status 0-255, or -1 when killed by a signal
+    int signal = 0;     // the signal that ended it
+    bool timedOut = false;
+};
+
+// Runs `argv` (argv[0] is the program's path) and collects its output.
+RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = {});
+
+// Runs the built hl command with `args`.
+RunResult RunHl(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// Path of the built hl command.
+std::string HlPath();
+
+// Sets or removes an environment variable of the test process for the life
+// of the object, restoring the old value afterwards.
+class ScopedEnv {
+  public:
+    ScopedEnv(const std::string& name, const std::optional<std::string>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+} // namespace hltest
