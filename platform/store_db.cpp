@@ -42,7 +42,22 @@ bool MakeDirs(const std::string& dir) {
     return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// Closing the connections when the process ends lets the last one out
+// checkpoint the WAL and remove it, so that the next reader does not have to
+// recover it. A process killed before that leaves a WAL that the next writer
+// checkpoints; nothing committed is lost either way.
+void CloseAll() {
+    Close(g_read);
+    Close(g_write);
+}
+
 void Configure(sqlite3* db) {
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit(CloseAll);
+        PlatformOnDirectExit(CloseAll);
+    }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
 }
@@ -77,7 +92,8 @@ bool Initialise(sqlite3* db) {
         if (!set.ok() || set.step() != SQLITE_ROW || set.textColumn(0) != "wal") return false;
     }
     if (!Exec(db, "PRAGMA synchronous=NORMAL") ||
-        !Exec(db, "PRAGMA journal_size_limit=1048576") || !Exec(db, "PRAGMA foreign_keys=ON"))
+        !Exec(db, "PRAGMA journal_size_limit=1048576") ||
+        !Exec(db, "PRAGMA wal_autocheckpoint=100") || !Exec(db, "PRAGMA foreign_keys=ON"))
         return false;
     return InWriteTransaction(db, [&] {
         Statement version(db, "PRAGMA user_version");

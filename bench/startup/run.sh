@@ -14,15 +14,15 @@ cc -O2 -static -o "$work/nothing" "$top/bench/startup/nothing.c"
 # A store with the well-known objects and a few hundred more, for the runs
 # that read one.
 store=$work/desktop.db
-"$build/bench/bench_store_fill" "$store" 300 >/dev/null
+"$build/bench/startup/bench_store_fill" "$store" 300 >/dev/null
 
 export OS2_DESKTOP_DB=$work/none.db
-hyperfine -N --runs 300 --warmup 30 --style basic --export-csv "$work/times.csv" \
+hyperfine -N -i --runs 300 --warmup 30 --style basic --export-csv "$work/times.csv" \
     -n nothing "$work/nothing" \
     -n true /bin/true \
     -n "hl (no store)" "$hl <WP_DESKTOP>" \
     -n "hl (store)" "env OS2_DESKTOP_DB=$store $hl <WP_DESKTOP>" \
-    -n "env (store, reference)" "env OS2_DESKTOP_DB=$store $work/nothing" \
+    -n "env+nothing (store)" "env OS2_DESKTOP_DB=$store $work/nothing" \
     -n "sqlite3 (store)" "sqlite3 -readonly $store \"SELECT handle FROM objects WHERE object_id='<WP_DESKTOP>'\"" \
     >/dev/null 2>&1 || true
 

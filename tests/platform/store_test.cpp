@@ -218,7 +218,9 @@ TEST(SetupParse, EntriesKeysAndErrors) {
         SCOPED_TRACE(c.setup ? c.setup : "(null)");
         Map out{{"OLD", "x"}};
         EXPECT_EQ(PlatformParseSetup(c.setup, out), c.ok);
-        if (c.ok) EXPECT_EQ(out, c.settings);
+        if (c.ok) {
+            EXPECT_EQ(out, c.settings);
+        }
     }
 }
 
