@@ -84,10 +84,13 @@ bool Initialise(sqlite3* db) {
     // The journal mode is a property of the file: set it once, outside any
     // transaction. Another process setting it at the same time may hold the
     // lock; the busy timeout covers that.
-    Statement mode(db, "PRAGMA journal_mode");
-    if (!mode.ok() || mode.step() != SQLITE_ROW) return false;
-    if (mode.textColumn(0) != "wal") {
-        mode.reset();
+    std::string journal;
+    {
+        Statement mode(db, "PRAGMA journal_mode");
+        if (!mode.ok() || mode.step() != SQLITE_ROW) return false;
+        journal = mode.textColumn(0);
+    }
+    if (journal != "wal") {
         Statement set(db, "PRAGMA journal_mode=WAL");
         if (!set.ok() || set.step() != SQLITE_ROW || set.textColumn(0) != "wal") return false;
     }

@@ -292,7 +292,7 @@ TEST_F(StoreTest, EightWritersAtOnceLoseNothing) {
             handles.insert(r.out.substr(start, nl - start));
     }
     EXPECT_EQ(handles.size(), 4000u);
-    EXPECT_EQ(Sql(db, "SELECT COUNT(*) FROM objects WHERE object_id LIKE '<W%'"), "4000");
+    EXPECT_EQ(Sql(db, "SELECT COUNT(*) FROM objects WHERE object_id GLOB '<W[0-7]_*'"), "4000");
     EXPECT_EQ(Sql(db, "PRAGMA integrity_check"), "ok");
 }
 
