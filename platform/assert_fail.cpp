@@ -1,0 +1,18 @@
+// PlatformAssertFail: the host's assertion diagnostic, ending with status 3.
+#include "platform/os2.h"
+
+#include <cerrno> // program_invocation_short_name
+#include <cstdio>
+#include <iostream>
+
+void PlatformAssertFail(const char* cond, const char* file, unsigned line, const char* func) {
+    std::cout.flush();
+    std::fflush(stdout);
+    const char* program = program_invocation_short_name;
+    if (program == nullptr) program = "";
+    std::fprintf(stderr, "%s%s%s:%u: %s%sAssertion `%s' failed.\n", program,
+                 program[0] != '\0' ? ": " : "", file, line, func != nullptr ? func : "",
+                 func != nullptr ? ": " : "", cond);
+    std::fflush(stderr);
+    DosExit(EXIT_PROCESS, PLATFORM_ASSERT_EXIT_CODE);
+}

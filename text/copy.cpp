@@ -1,0 +1,47 @@
+// The bounded and unbounded copies, and the repeating fill.
+#include "text/cstring.h"
+
+#include <cstdint>
+#include <cstring>
+
+char* CopyMaxChars(char* pszDest, const char* pszSource, int count) {
+    int i = 0;
+    for (; i < count && pszSource[i] != '\0'; ++i)
+        pszDest[i] = pszSource[i];
+    pszDest[i] = '\0';
+    return pszDest;
+}
+
+char* CopyString(char* pszDest, const char* pszSource) {
+    std::size_t i = 0;
+    for (; pszSource[i] != '\0'; ++i)
+        pszDest[i] = pszSource[i];
+    pszDest[i] = '\0';
+    return pszDest;
+}
+
+char* CopyToBuffer(char* pszDest, const char* pszSource, unsigned size) {
+    if (size == 0) return pszDest; // no room even for the terminator
+    unsigned i = 0;
+    for (; i + 1 < size && pszSource[i] != '\0'; ++i)
+        pszDest[i] = pszSource[i];
+    pszDest[i] = '\0';
+    return pszDest;
+}
+
+char* FillToWidth(char* pszDest, const char* pszText, unsigned width) {
+    if (width == 0) { // the area holds width + 1 bytes: room for the terminator
+        pszDest[0] = '\0';
+        return pszDest;
+    }
+    CopyToBuffer(pszDest, pszText, width);
+    const std::size_t length = std::strlen(pszText);
+    if (static_cast<std::int64_t>(width) - static_cast<std::int64_t>(length) < 1) return pszDest;
+    if (length == 0) return pszDest;
+    // pszDest[0, length) already holds the text; each later character repeats
+    // the one a text's length before it.
+    for (std::size_t i = length; i < width; ++i)
+        pszDest[i] = pszDest[i - length];
+    pszDest[width] = '\0';
+    return pszDest;
+}
