@@ -1,0 +1,56 @@
+// The product banners and the version gate.
+#include <cstdlib>
+#include <iostream>
+
+#include "console/console.h"
+#include "platform/os2.h"
+
+const char* const ContactAddress = HL_CONTACT_ADDRESS;
+const char* const CopyrightLine = HL_COPYRIGHT_LINE;
+
+namespace {
+
+const char* Text(const char* psz) {
+    return psz == nullptr ? "" : psz;
+}
+
+// The three lines both banners open with.
+void WriteHead(const char* pszProgram, const char* pszTitle) {
+    std::cout << Text(pszProgram) << " by Brockmere (" << ContactAddress << ")" << std::endl;
+    std::cout << Text(pszTitle) << std::endl;
+    std::cout << CopyrightLine << std::endl;
+}
+
+} // namespace
+
+int PrintBanner(const char* pszProgram, const char* pszTitle, const char* pszVersion) {
+    WriteHead(pszProgram, pszTitle);
+    std::cout << "Public Domain Version " << Text(pszVersion) << std::endl;
+    std::cout << "This program is in the public domain: anyone may use, copy and change it."
+              << std::endl;
+    std::cout << "It comes with no warranty of any kind." << std::endl;
+    std::cout << std::endl;
+    if (OsVersionInRange(BANNER_LOWEST_VERSION, BANNER_HIGHEST_VERSION)) return 7;
+
+    std::cout << Text(pszProgram) << " only works on OS/2 versions "
+              << " 2.0 thru 3.1. " << std::endl;
+    std::cout << "Contact Brockmere for latest versions.";
+    std::exit(-1);
+}
+
+int PrintFreewareBanner(const char* pszProgram, const char* pszTitle, const char* pszVersion) {
+    WriteHead(pszProgram, pszTitle);
+    std::cout << "Free Ware Version" << Text(pszVersion) << std::endl;
+    std::cout << std::endl;
+    return 5;
+}
+
+int OsVersionInRange(std::uint32_t ulLowest, std::uint32_t ulHighest) {
+    ULONG version[2] = {0, 0};
+    if (DosQuerySysInfo(QSV_VERSION_MAJOR, QSV_VERSION_MINOR, version, sizeof version) != NO_ERROR)
+        return 1;
+    std::uint32_t value = (version[0] << 16) | version[1];
+    if (value < ulLowest) return 0;
+    if (value > ulHighest) return 0;
+    return 1;
+}

@@ -1,0 +1,135 @@
+// KbdCharIn: one key from the controlling terminal in key mode, from
+// standard input when there is no terminal, or from the keys a test put in
+// place of the terminal.
+#include <cerrno>
+#include <optional>
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/kbd_internal.h"
+
+namespace kbd {
+namespace {
+
+// How long the bytes of one key's sequence may lag behind its first byte.
+constexpr int SEQUENCE_WAIT_MS = 100;
+
+// The terminal's bytes. The byte handed back outlives the call: it is the
+// next key.
+class TerminalBytes : public ByteSource {
+  public:
+    explicit TerminalBytes(int fd) : fd_(fd) {}
+
+    int Next(bool wait) override {
+        if (pending_ >= 0) {
+            int b = pending_;
+            pending_ = -1;
+            return b;
+        }
+        failed_ = false;
+        if (!wait) {
+            pollfd p{fd_, POLLIN, 0};
+            int ready;
+            while ((ready = poll(&p, 1, SEQUENCE_WAIT_MS)) < 0 && errno == EINTR) {
+            }
+            if (ready <= 0) return -1;
+        }
+        for (;;) {
+            unsigned char c;
+            ssize_t n = read(fd_, &c, 1);
+            if (n == 1) return c;
+            if (n < 0 && errno == EINTR) continue;
+            failed_ = n < 0;
+            return -1;
+        }
+    }
+    void PutBack(int byte) override { pending_ = byte; }
+    bool Failed() const override { return failed_; }
+
+  private:
+    static int pending_;
+    int fd_;
+    bool failed_ = false;
+};
+int TerminalBytes::pending_ = -1;
+
+// The keys of the test seam.
+class SeamBytes : public ByteSource {
+  public:
+    explicit SeamBytes(const std::string& keys) : keys_(keys) {}
+    int Next(bool) override {
+        if (pending_ >= 0) {
+            int b = pending_;
+            pending_ = -1;
+            return b;
+        }
+        if (pos_ >= keys_.size()) return -1;
+        return static_cast<unsigned char>(keys_[pos_++]);
+    }
+    void PutBack(int byte) override { pending_ = byte; }
+
+  private:
+    std::string keys_;
+    size_t pos_ = 0;
+    int pending_ = -1;
+};
+
+std::optional<SeamBytes> g_seam;
+std::string g_seamEcho;
+
+APIRET ReadStandardInput(KBDKEYINFO& key) {
+    for (;;) {
+        unsigned char c;
+        ssize_t n = read(STDIN_FILENO, &c, 1);
+        if (n == 1) {
+            key = KBDKEYINFO{};
+            key.chChar = c;
+            key.fbStatus = KBDTRF_FINAL_CHAR_IN;
+            return NO_ERROR;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return n == 0 ? ERROR_HANDLE_EOF : ERROR_READ_FAULT;
+    }
+}
+
+} // namespace
+
+bool EchoToSeam(const std::string& text) {
+    if (!g_seam) return false;
+    g_seamEcho += text;
+    return true;
+}
+
+} // namespace kbd
+
+APIRET KbdCharIn(KBDKEYINFO* key, USHORT wait, HKBD kbd) {
+    if (key == nullptr || wait != IO_WAIT) return ERROR_INVALID_PARAMETER;
+    if (kbd != 0) return ERROR_INVALID_HANDLE;
+    if (kbd::g_seam)
+        return kbd::DecodeTerminalKey(*kbd::g_seam, *key) ? NO_ERROR : ERROR_HANDLE_EOF;
+
+    int fd = kbd::TerminalFd();
+    if (fd < 0) return kbd::ReadStandardInput(*key);
+    if (!kbd::EnterKeyMode(fd)) return ERROR_READ_FAULT;
+    kbd::TerminalBytes bytes(fd);
+    bool ok = kbd::DecodeTerminalKey(bytes, *key);
+    kbd::LeaveKeyMode();
+    if (ok) return NO_ERROR;
+    return bytes.Failed() ? ERROR_READ_FAULT : ERROR_HANDLE_EOF;
+}
+
+void PlatformUseKeySource(const std::string& keys) {
+    kbd::g_seam.emplace(keys);
+    kbd::g_seamEcho.clear();
+}
+
+std::string PlatformTakeEcho() {
+    std::string echo;
+    echo.swap(kbd::g_seamEcho);
+    return echo;
+}
+
+void PlatformUseTerminal() {
+    kbd::g_seam.reset();
+    kbd::g_seamEcho.clear();
+}

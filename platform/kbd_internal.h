@@ -1,0 +1,47 @@
+// The keyboard's pieces inside the platform layer: the byte sources a key is
+// read from, the decoder of a terminal's key sequences and the terminal's
+// key mode.
+#pragma once
+
+#include <string>
+
+#include "platform/os2.h"
+
+namespace kbd {
+
+// Bytes a key is made of, one at a time.
+class ByteSource {
+  public:
+    virtual ~ByteSource() = default;
+    // The next byte (0-255). With `wait`, waits for it and gives -1 only at
+    // the end of input or on an error (then `Failed()` tells which); without,
+    // gives -1 at once when no byte follows in the short time a terminal takes
+    // to send one sequence.
+    virtual int Next(bool wait) = 0;
+    // Hands `byte` back: the next call of Next gives it. One byte at most.
+    virtual void PutBack(int byte) = 0;
+    // Whether the last -1 of a waiting Next was a read error.
+    virtual bool Failed() const { return false; }
+};
+
+// Reads one key press from `bytes` as a terminal sends it and fills `key`
+// (see KbdCharIn in os2.h). False when its first byte cannot be had.
+bool DecodeTerminalKey(ByteSource& bytes, KBDKEYINFO& key);
+
+// The controlling terminal, opened once for reading and writing; -1 when the
+// process has none.
+int TerminalFd();
+
+// Puts the terminal in key mode, with the signal handling that restores it.
+// False when the mode could not be set (the terminal is then left as it was).
+bool EnterKeyMode(int fd);
+
+// Restores the terminal's settings taken by EnterKeyMode and gives the
+// signals back their earlier actions.
+void LeaveKeyMode();
+
+// The test seam (PlatformUseKeySource): when it is on, appends `text` to the
+// echo it keeps and gives true; false when the real screen is in use.
+bool EchoToSeam(const std::string& text);
+
+} // namespace kbd

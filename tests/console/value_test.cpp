@@ -1,0 +1,100 @@
+// AskValue: the shown default and the typed line that replaces it.
+#include "tests/console/console_fixture.h"
+
+#include <cstring>
+
+namespace {
+
+class AskValueTest : public ConsoleTest {
+  protected:
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        savedIn_ = std::cin.rdbuf(in_.rdbuf());
+    }
+    void TearDown() override {
+        std::cin.rdbuf(savedIn_);
+        std::cin.clear();
+        ConsoleTest::TearDown();
+    }
+    void Input(const std::string& s) {
+        in_.str(s);
+        in_.clear();
+        std::cin.clear();
+    }
+    std::istringstream in_;
+
+  private:
+    std::streambuf* savedIn_ = nullptr;
+};
+
+TEST_F(AskValueTest, LineReplacesTheDefault) {
+    struct Case {
+        const char* name;
+        std::string value, input;
+        std::string shown, result;
+    } cases[] = {
+        {"Enter keeps", "abc", "\n", "Name [Return = abc ]: ", "abc"},
+        {"blanks replace", "abc", "   \n", "Name [Return = abc ]: ", "   "},
+        {"typed", "abc", "x y\n", "Name [Return = abc ]: ", "x y"},
+        {"empty default, empty line", "", "\n", "Name: ", ""},
+        {"empty default, typed", "", "v\n", "Name: ", "v"},
+        {"default with blanks", " a  b ", "\n", "Name [Return =  a  b  ]: ", " a  b "},
+        {"end of input", "abc", "", "Name [Return = abc ]: ", "abc"},
+        {"no newline before the end", "abc", "part", "Name [Return = abc ]: ", "part"},
+        {"carriage return before the newline", "abc", "x\r\n", "Name [Return = abc ]: ", "x"},
+        {"carriage return alone", "abc", "\r\n", "Name [Return = abc ]: ", "abc"},
+        {"carriage return inside", "abc", "x\ry\n", "Name [Return = abc ]: ", "x\ry"},
+        {"255 characters", "", std::string(255, 'L') + "\n", "Name: ", std::string(255, 'L')},
+        {"255 and a carriage return", "", std::string(255, 'L') + "\r\n",
+         "Name: ", std::string(255, 'L')},
+        {"254 and a carriage return", "", std::string(254, 'L') + "\r\n",
+         "Name: ", std::string(254, 'L')},
+        {"300 characters are cut", "", std::string(300, 'L') + "\n",
+         "Name: ", std::string(255, 'L')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char area[VALUE_LINE_MAX + 1 + 16];
+        std::memset(area, 'Z', sizeof area);
+        std::memcpy(area, c.value.c_str(), c.value.size() + 1);
+        Input(c.input);
+        EXPECT_EQ(AskValue("Name", area), area);
+        EXPECT_EQ(std::string(area), c.result);
+        EXPECT_EQ(Out(), c.shown);
+        EXPECT_EQ(std::string(area + VALUE_LINE_MAX + 1, 16), std::string(16, 'Z'));
+    }
+}
+
+TEST_F(AskValueTest, TheRestOfACutLineIsDropped) {
+    char value[VALUE_LINE_MAX + 1] = "d";
+    Input(std::string(400, 'L') + "\nnext\n");
+    AskValue("A", value);
+    EXPECT_EQ(std::string(value), std::string(255, 'L'));
+    AskValue("B", value);
+    EXPECT_EQ(std::string(value), "next");
+}
+
+TEST_F(AskValueTest, EndOfInputThenMore) {
+    char value[VALUE_LINE_MAX + 1] = "d";
+    Input("");
+    AskValue("A", value);
+    EXPECT_EQ(std::string(value), "d");
+    Input("later\n"); // a terminal gives more after an end of input
+    AskValue("A", value);
+    EXPECT_EQ(std::string(value), "later");
+}
+
+TEST_F(AskValueTest, NullValueBufferReadsNothing) {
+    Input("typed\n");
+    EXPECT_EQ(AskValue("Name", nullptr), nullptr);
+    EXPECT_EQ(Out(), "Name: ");
+    std::string rest;
+    std::getline(std::cin, rest);
+    EXPECT_EQ(rest, "typed");
+    char value[VALUE_LINE_MAX + 1] = "v";
+    Input("\n");
+    AskValue(nullptr, value);
+    EXPECT_EQ(Out(), " [Return = v ]: ");
+}
+
+} // namespace
