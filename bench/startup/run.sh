@@ -1,7 +1,9 @@
 #!/bin/bash
 # Start-to-exit time of `hl "<WP_DESKTOP>"` (Release build) against a static
 # do-nothing C program, /bin/true and the sqlite3 shell running the same
-# query on a store, side by side in one hyperfine run; medians of 300 runs.
+# query on the same store; medians of 300 runs each (hyperfine).
+#   1. no store yet (the well-known objects answer): hl, nothing, /bin/true
+#   2. a store of 300 objects: hl, nothing, the sqlite3 shell
 # Usage: bench/startup/run.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -11,26 +13,26 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cc -O2 -static -o "$work/nothing" "$top/bench/startup/nothing.c"
-# A store with the well-known objects and a few hundred more, for the runs
-# that read one.
 store=$work/desktop.db
 "$build/bench/startup/bench_store_fill" "$store" 300 >/dev/null
 
-export OS2_DESKTOP_DB=$work/none.db
-hyperfine -N -i --runs 300 --warmup 30 --style basic --export-csv "$work/times.csv" \
-    -n nothing "$work/nothing" \
-    -n true /bin/true \
-    -n "hl (no store)" "$hl <WP_DESKTOP>" \
-    -n "hl (store)" "env OS2_DESKTOP_DB=$store $hl <WP_DESKTOP>" \
-    -n "env+nothing (store)" "env OS2_DESKTOP_DB=$store $work/nothing" \
-    -n "sqlite3 (store)" "sqlite3 -readonly $store \"SELECT handle FROM objects WHERE object_id='<WP_DESKTOP>'\"" \
-    >/dev/null 2>&1 || true
+run() { # CSV NAME COMMAND ...
+    local csv=$1
+    shift
+    hyperfine -N -i --runs 300 --warmup 30 --style none --export-csv "$csv" "$@" >/dev/null 2>&1
+}
+OS2_DESKTOP_DB=$work/none.db run "$work/a.csv" -n nothing "$work/nothing" -n true /bin/true \
+    -n "hl (no store)" "$hl <WP_DESKTOP>"
+query="SELECT handle FROM objects WHERE object_id='<WP_DESKTOP>'"
+OS2_DESKTOP_DB=$store run "$work/b.csv" -n "nothing" "$work/nothing" \
+    -n "hl (store)" "$hl <WP_DESKTOP>" -n "sqlite3 shell (store)" "sqlite3 -readonly $store \"$query\""
 
-awk -F, 'NR > 1 { name[NR] = $1; med[NR] = $4 * 1e6 }
+awk -F, 'FNR == 1 { file++; next }
+    { i++; name[i] = $1; med[i] = $4 * 1e6; f[i] = file; if (FNR == 2) ref[file] = med[i] }
     END {
-        ref = med[2]; envref = med[6]
-        printf "%-24s %12s %10s\n", "command", "median (us)", "vs nothing"
-        for (i = 2; i <= NR; i++) printf "%-24s %12.0f %9.2fx\n", name[i], med[i], med[i] / ref
-        printf "goal: hl (no store) <= 1.50x nothing: %.2fx %s\n", med[4] / ref, (med[4] / ref <= 1.5 ? "MET" : "NOT MET")
-        printf "      hl (store) vs env+nothing: %.2fx; vs sqlite3 shell: %.2fx\n", med[5] / envref, med[5] / med[7]
-    }' "$work/times.csv"
+        printf "%-22s %12s %12s\n", "command", "median (us)", "vs nothing"
+        for (k = 1; k <= i; k++) printf "%-22s %12.0f %11.2fx\n", name[k], med[k], med[k] / ref[f[k]]
+        r = med[3] / ref[1]
+        printf "goal: hl (no store) <= 1.50x nothing: %.2fx %s\n", r, (r <= 1.5 ? "MET" : "NOT MET")
+        printf "      hl (store): %.2fx nothing, %.2fx the sqlite3 shell\n", med[5] / ref[2], med[5] / med[6]
+    }' "$work/a.csv" "$work/b.csv"
