@@ -1,0 +1,46 @@
+// DosGetDateTime: the wall clock of the user's zone, and its test seam.
+#include <ctime>
+#include <optional>
+
+#include "platform/clock_internal.h"
+#include "platform/os2.h"
+
+namespace {
+std::optional<int64_t> g_fixedClock;
+} // namespace
+
+void PlatformFixClock(int64_t hostSeconds) {
+    g_fixedClock = hostSeconds;
+}
+
+void PlatformReleaseClock() {
+    g_fixedClock.reset();
+}
+
+APIRET DosGetDateTime(DATETIME* dateTime) {
+    if (!dateTime) return ERROR_INVALID_PARAMETER;
+    int64_t seconds = 0;
+    long nanoseconds = 0;
+    if (g_fixedClock) {
+        seconds = *g_fixedClock;
+    } else {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        seconds = now.tv_sec;
+        nanoseconds = now.tv_nsec;
+    }
+    std::tm wall{};
+    if (!clockzone::UserWallClock(seconds, wall)) return ERROR_INVALID_PARAMETER;
+    const long year = wall.tm_year + 1900L;
+    if (year < 0 || year > 65535) return ERROR_INVALID_PARAMETER;
+    dateTime->hours = static_cast<UCHAR>(wall.tm_hour);
+    dateTime->minutes = static_cast<UCHAR>(wall.tm_min);
+    dateTime->seconds = static_cast<UCHAR>(wall.tm_sec > 59 ? 59 : wall.tm_sec);
+    dateTime->hundredths = static_cast<UCHAR>(nanoseconds / 10000000);
+    dateTime->day = static_cast<UCHAR>(wall.tm_mday);
+    dateTime->month = static_cast<UCHAR>(wall.tm_mon + 1);
+    dateTime->year = static_cast<USHORT>(year);
+    dateTime->timezone = static_cast<SHORT>(-wall.tm_gmtoff / 60);
+    dateTime->weekday = static_cast<UCHAR>(wall.tm_wday);
+    return NO_ERROR;
+}

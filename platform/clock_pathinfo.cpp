@@ -1,0 +1,113 @@
+// DosQueryPathInfo and the packing of host stamps into FDATE and FTIME.
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+
+#include "platform/clock_internal.h"
+#include "platform/os2.h"
+
+void PlatformPackHostTime(int64_t hostSeconds, FDATE& date, FTIME& time) {
+    date = FDATE{};
+    time = FTIME{};
+    std::tm wall{};
+    if (!clockzone::UserWallClock(hostSeconds, wall)) return;
+    const long year = wall.tm_year + 1900L;
+    if (year < 1980 || year > 2107) return;
+    date.day = static_cast<USHORT>(wall.tm_mday & 0x1F);
+    date.month = static_cast<USHORT>((wall.tm_mon + 1) & 0x0F);
+    date.year = static_cast<USHORT>((year - 1980) & 0x7F);
+    const int seconds = wall.tm_sec > 59 ? 59 : wall.tm_sec; // a leap second
+    time.twosecs = static_cast<USHORT>((seconds / 2) & 0x1F);
+    time.minutes = static_cast<USHORT>(wall.tm_min & 0x3F);
+    time.hours = static_cast<USHORT>(wall.tm_hour & 0x1F);
+}
+
+namespace {
+
+ULONG Saturate(uint64_t value) {
+    return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : ULONG(value);
+}
+
+std::string LastComponent(const std::string& hostPath) {
+    const size_t slash = hostPath.find_last_of('/');
+    return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+std::string Parent(const std::string& hostPath) {
+    const size_t slash = hostPath.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+// The OS/2 code for a failed look-up of `hostPath`.
+APIRET LookupFailure(int error, const std::string& hostPath) {
+    switch (error) {
+    case ENOENT: {
+        struct stat parent {};
+        const bool parentIsDir =
+            stat(Parent(hostPath).c_str(), &parent) == 0 && S_ISDIR(parent.st_mode);
+        return parentIsDir ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    }
+    case EACCES:
+    case EPERM:
+        return ERROR_ACCESS_DENIED;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    default: // ENOTDIR, ELOOP on the way, and the rest
+        return ERROR_PATH_NOT_FOUND;
+    }
+}
+
+bool Stat(const std::string& hostPath, int flags, struct statx& out) {
+    const unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
+    return statx(AT_FDCWD, hostPath.c_str(), flags, mask, &out) == 0;
+}
+
+} // namespace
+
+APIRET DosQueryPathInfo(PCSZ path, ULONG infoLevel, void* info, ULONG infoSize) {
+    if (infoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
+    if (!path || !info) return ERROR_INVALID_PARAMETER;
+    if (infoSize < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
+    if (!*path) return ERROR_FILE_NOT_FOUND;
+    std::string hostPath;
+    const APIRET rc = PlatformHostPath(path, hostPath);
+    if (rc != NO_ERROR) return rc;
+
+    struct statx link {};
+    if (!Stat(hostPath, AT_SYMLINK_NOFOLLOW, link)) return LookupFailure(errno, hostPath);
+    struct statx entry = link;
+    ULONG attributes = 0;
+    if (S_ISLNK(link.stx_mode)) {
+        if (Stat(hostPath, 0, entry)) {
+            if (S_ISDIR(entry.stx_mode)) attributes |= FILE_SYSTEM;
+        } else {
+            entry = link; // dangling, or a loop of links
+            attributes |= FILE_SYSTEM;
+        }
+    }
+    const bool isDir = S_ISDIR(entry.stx_mode);
+    const bool isFile = S_ISREG(entry.stx_mode) && !(attributes & FILE_SYSTEM);
+    if (isDir) attributes |= FILE_DIRECTORY;
+    if (!isDir && !S_ISREG(entry.stx_mode)) attributes |= FILE_SYSTEM;
+    if (isFile) attributes |= FILE_ARCHIVED;
+    if (!(entry.stx_mode & S_IWUSR)) attributes |= FILE_READONLY;
+    const std::string name = LastComponent(hostPath);
+    if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_HIDDEN;
+
+    FILESTATUS3 status{};
+    const bool hasBirth = (entry.stx_mask & STATX_BTIME) != 0;
+    PlatformPackHostTime(hasBirth ? entry.stx_btime.tv_sec : entry.stx_ctime.tv_sec,
+                         status.fdateCreation, status.ftimeCreation);
+    PlatformPackHostTime(entry.stx_atime.tv_sec, status.fdateLastAccess, status.ftimeLastAccess);
+    PlatformPackHostTime(entry.stx_mtime.tv_sec, status.fdateLastWrite, status.ftimeLastWrite);
+    if (!isDir) {
+        status.cbFile = Saturate(entry.stx_size);
+        status.cbFileAlloc = Saturate(uint64_t(entry.stx_blocks) * 512u);
+    }
+    status.attrFile = attributes;
+    std::memcpy(info, &status, sizeof status);
+    return NO_ERROR;
+}

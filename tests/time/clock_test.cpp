@@ -1,0 +1,332 @@
+// The platform's clock and file stamps in the user's zone, the GMT switch,
+// and the whole suite once more in a zone with a half-hour offset.
+#include <cstdlib>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/harness.h"
+#include "tests/time/time_test.h"
+
+using namespace timetest;
+
+TEST(UserZone, IsInstalledAndHasMoments) {
+    // Without the zone data the host silently falls back to UTC.
+    EXPECT_TRUE(hltest::FileExists("/usr/share/zoneinfo/" + UserZone()))
+        << "install the tzdata package";
+    EXPECT_FALSE(MomentsOfThisZone().empty()) << "no table rows for " << UserZone();
+}
+
+TEST(DosGetDateTime, GivesTheUserWallClockAfterTheSwitch) {
+    SwitchToGmt();
+    ASSERT_STREQ(std::getenv("TZ"), "GMT");
+    for (const ZoneMoment& m : MomentsOfThisZone()) {
+        SCOPED_TRACE(m.name);
+        FixedClock clock(m.host);
+        DATETIME dt{};
+        ASSERT_EQ(DosGetDateTime(&dt), NO_ERROR);
+        EXPECT_EQ(dt.year, m.year);
+        EXPECT_EQ(dt.month, m.month);
+        EXPECT_EQ(dt.day, m.day);
+        EXPECT_EQ(dt.hours, m.hour);
+        EXPECT_EQ(dt.minutes, m.minute);
+        EXPECT_EQ(dt.seconds, m.second);
+        EXPECT_EQ(dt.hundredths, 0);
+        EXPECT_EQ(dt.weekday, m.weekday);
+        EXPECT_EQ(dt.timezone, m.minutesWest);
+        // The conversion leaves the environment as it was.
+        EXPECT_STREQ(std::getenv("TZ"), "GMT");
+    }
+    EXPECT_EQ(DosGetDateTime(nullptr), ERROR_INVALID_PARAMETER);
+}
+
+TEST(DosGetDateTime, AgreesWithTheHostConversionAtEveryMoment) {
+    SwitchToGmt();
+    // The host's own conversion in the user's zone, asked directly.
+    const auto hostWall = [](int64_t host) {
+        std::tm fields{};
+        {
+            hltest::ScopedEnv tz("TZ", UserZone());
+            tzset();
+            const std::time_t when = host;
+            localtime_r(&when, &fields);
+        }
+        tzset();
+        return fields;
+    };
+    std::vector<int64_t> moments;
+    for (int64_t host = 0; host < 4354819200; host += 7919 * 97)
+        moments.push_back(host);
+    for (int64_t host = 4354819200; host > 0; host -= 7919 * 89)
+        moments.push_back(host);
+    for (const ZoneMoment& m : MomentsOfThisZone())
+        for (int delta = -2; delta <= 2; ++delta)
+            moments.push_back(m.host + delta);
+    for (int64_t host : moments) {
+        FixedClock clock(host);
+        DATETIME dt{};
+        ASSERT_EQ(DosGetDateTime(&dt), NO_ERROR) << host;
+        const std::tm expected = hostWall(host);
+        ASSERT_EQ(dt.year, expected.tm_year + 1900) << host;
+        ASSERT_EQ(dt.month, expected.tm_mon + 1) << host;
+        ASSERT_EQ(dt.day, expected.tm_mday) << host;
+        ASSERT_EQ(dt.hours, expected.tm_hour) << host;
+        ASSERT_EQ(dt.minutes, expected.tm_min) << host;
+        ASSERT_EQ(dt.seconds, expected.tm_sec) << host;
+        ASSERT_EQ(dt.weekday, expected.tm_wday) << host;
+        ASSERT_EQ(dt.timezone, -expected.tm_gmtoff / 60) << host;
+    }
+    EXPECT_STREQ(std::getenv("TZ"), "GMT");
+}
+
+TEST(DosGetDateTime, ReadsTheHostClockWhenNotFixed) {
+    PlatformReleaseClock();
+    DATETIME dt{};
+    ASSERT_EQ(DosGetDateTime(&dt), NO_ERROR);
+    EXPECT_GE(dt.year, 2024);
+    EXPECT_LE(dt.hundredths, 99);
+}
+
+TEST(PlatformPackHostTime, PacksTheUserWallClockWithinItsYears) {
+    struct Case {
+        const char* zone;
+        int64_t host;
+        bool zero;
+        int year, month, day, hour, minute, twosecs;
+    };
+    const Case cases[] = {
+        // 1980-01-01 04:59:59 UTC is 1979 in New York, 1980 in Kolkata.
+        {"America/New_York", 315550799, true, 0, 0, 0, 0, 0, 0},
+        {"Asia/Kolkata", 315550799, false, 0, 1, 1, 10, 29, 29},
+        {"America/New_York", 315550800, false, 0, 1, 1, 0, 0, 0},
+        {"Asia/Kolkata", 315513000, false, 0, 1, 1, 0, 0, 0}, // 1979-12-31 18:30 UTC
+        {"Asia/Kolkata", 315512999, true, 0, 0, 0, 0, 0, 0},
+        // 2024-07-04 14:30:15 UTC.
+        {"America/New_York", 1720103415, false, 44, 7, 4, 10, 30, 7},
+        {"Asia/Kolkata", 1720103415, false, 44, 7, 4, 20, 0, 7},
+        // The last second of 2107 in the user's zone, and the next one.
+        {"America/New_York", 4354837199, false, 127, 12, 31, 23, 59, 29},
+        {"America/New_York", 4354837200, true, 0, 0, 0, 0, 0, 0},
+        {"Asia/Kolkata", 4354799399, false, 127, 12, 31, 23, 59, 29},
+        {"Asia/Kolkata", 4354799400, true, 0, 0, 0, 0, 0, 0},
+        // A host time no zone can convert.
+        {"America/New_York", INT64_MAX, true, 0, 0, 0, 0, 0, 0},
+        {"Asia/Kolkata", INT64_MIN, true, 0, 0, 0, 0, 0, 0},
+    };
+    int rows = 0;
+    for (const Case& c : cases) {
+        if (UserZone() != c.zone) continue;
+        ++rows;
+        SCOPED_TRACE(c.host);
+        FDATE date{};
+        FTIME time{};
+        date.day = 9;
+        time.hours = 9;
+        PlatformPackHostTime(c.host, date, time);
+        if (c.zero) {
+            EXPECT_EQ(date.day + date.month + date.year, 0);
+            EXPECT_EQ(time.hours + time.minutes + time.twosecs, 0);
+            continue;
+        }
+        EXPECT_EQ(date.year, c.year);
+        EXPECT_EQ(date.month, c.month);
+        EXPECT_EQ(date.day, c.day);
+        EXPECT_EQ(time.hours, c.hour);
+        EXPECT_EQ(time.minutes, c.minute);
+        EXPECT_EQ(time.twosecs, c.twosecs);
+    }
+    EXPECT_GT(rows, 0);
+}
+
+// A folder mapped to drive T: with files whose stamps the host sets.
+class PathInfo : public ::testing::Test {
+  protected:
+    hltest::TempDir dir;
+    hltest::ScopedEnv drive{"OS2_DRIVE_T", dir.path()};
+
+    // Sets the last-access stamp of `name` to the wall-clock `stamp` of the
+    // user's zone, as a user would with touch.
+    void TouchAccess(const std::string& name, const std::string& stamp) {
+        hltest::RunOptions options;
+        options.env["TZ"] = UserZone();
+        const auto result =
+            hltest::Run({"/usr/bin/touch", "-a", "-d", stamp, dir.file(name)}, options);
+        ASSERT_EQ(result.status, 0) << result.err;
+    }
+};
+
+TEST_F(PathInfo, FileAccessTimeIsTheWallClockMomentOfTheUserZone) {
+    struct Case {
+        const char* stamp;
+        TimeValue expected;
+    };
+    const Case cases[] = {
+        {"1995-07-04 10:30:15", Wall(1995, 7, 4, 10, 30, 14)}, // summer time in New York
+        {"1995-12-25 23:59:59", Wall(1995, 12, 25, 23, 59, 58)},
+        {"2024-11-03 01:30:00", Wall(2024, 11, 3, 1, 30, 0)}, // read twice in New York
+        {"1980-01-01 08:00:00", EARLIEST_TIME},
+        {"2037-12-31 23:59:59", Wall(2037, 12, 31, 23, 59, 58)},
+        {"1980-01-01 07:59:59", -1},
+        {"1979-12-31 23:59:59", -1},
+        {"1975-06-01 12:00:00", -1},
+        {"2040-01-01 00:00:00", -1},
+    };
+    hltest::WriteFile(dir.file("a.txt"), "hello");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stamp);
+        TouchAccess("a.txt", c.stamp);
+        EXPECT_EQ(FileAccessTime("T:\\a.txt"), c.expected);
+    }
+    EXPECT_EQ(FileAccessTime("T:\\missing.txt"), -1);
+    EXPECT_EQ(FileAccessTime("Q:\\unmapped.txt"), -1);
+    EXPECT_EQ(FileAccessTime(nullptr), -1);
+}
+
+TEST_F(PathInfo, QueryFillsStampsSizesAndAttributes) {
+    hltest::WriteFile(dir.file("a.txt"), "hello");
+    TouchAccess("a.txt", "1995-12-25 10:30:15");
+    hltest::RunOptions options;
+    options.env["TZ"] = UserZone();
+    ASSERT_EQ(hltest::Run({"/usr/bin/touch", "-m", "-d", "1996-02-29 23:59:58", dir.file("a.txt")},
+                          options)
+                  .status,
+              0);
+    FILESTATUS3 fs{};
+    ASSERT_EQ(DosQueryPathInfo("T:\\a.txt", FIL_STANDARD, &fs, sizeof fs), NO_ERROR);
+    EXPECT_EQ(fs.fdateLastAccess.year, 15);
+    EXPECT_EQ(fs.fdateLastAccess.month, 12);
+    EXPECT_EQ(fs.fdateLastAccess.day, 25);
+    EXPECT_EQ(fs.ftimeLastAccess.hours, 10);
+    EXPECT_EQ(fs.ftimeLastAccess.minutes, 30);
+    EXPECT_EQ(fs.ftimeLastAccess.twosecs, 7);
+    EXPECT_EQ(PackedToTime(fs.fdateLastWrite, fs.ftimeLastWrite), Wall(1996, 2, 29, 23, 59, 58));
+    EXPECT_GE(fs.fdateCreation.year, 44); // made just now
+    EXPECT_EQ(fs.cbFile, 5u);
+    EXPECT_EQ(fs.attrFile, FILE_ARCHIVED);
+
+    struct Entry {
+        const char* name;
+        ULONG attributes;
+    };
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    hltest::WriteFile(dir.file(".hidden"), "");
+    hltest::WriteFile(dir.file("ro.txt"), "");
+    ASSERT_EQ(chmod(dir.file("ro.txt").c_str(), 0444), 0);
+    ASSERT_EQ(symlink("sub", dir.file("dirlink").c_str()), 0);
+    ASSERT_EQ(symlink("a.txt", dir.file("filelink").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", dir.file("dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    const Entry entries[] = {
+        {"T:\\sub", FILE_DIRECTORY},
+        {"T:\\sub\\..\\sub\\.", FILE_DIRECTORY},
+        {"T:\\.hidden", FILE_ARCHIVED | FILE_HIDDEN},
+        {"T:\\ro.txt", FILE_ARCHIVED | FILE_READONLY},
+        {"T:\\dirlink", FILE_DIRECTORY | FILE_SYSTEM},
+        {"T:\\filelink", FILE_ARCHIVED},
+        {"T:\\dangling", FILE_SYSTEM},
+        {"T:\\fifo", FILE_SYSTEM},
+        {"T:/a.txt", FILE_ARCHIVED},
+    };
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.name);
+        FILESTATUS3 info{};
+        ASSERT_EQ(DosQueryPathInfo(e.name, FIL_STANDARD, &info, sizeof info), NO_ERROR);
+        EXPECT_EQ(info.attrFile, e.attributes);
+        if (e.attributes & FILE_DIRECTORY) {
+            EXPECT_EQ(info.cbFile, 0u);
+        }
+    }
+    FILESTATUS3 link{};
+    ASSERT_EQ(DosQueryPathInfo("T:\\filelink", FIL_STANDARD, &link, sizeof link), NO_ERROR);
+    EXPECT_EQ(link.cbFile, 5u); // the target's
+}
+
+TEST_F(PathInfo, FailuresLeaveTheRecordAlone) {
+    hltest::WriteFile(dir.file("a.txt"), "hello");
+    struct Case {
+        const char* path;
+        ULONG level;
+        ULONG size;
+        APIRET expected;
+    };
+    const Case cases[] = {
+        {"T:\\missing.txt", FIL_STANDARD, 24, ERROR_FILE_NOT_FOUND},
+        {"T:\\nodir\\a.txt", FIL_STANDARD, 24, ERROR_PATH_NOT_FOUND},
+        {"T:\\a.txt\\x", FIL_STANDARD, 24, ERROR_PATH_NOT_FOUND},
+        {"", FIL_STANDARD, 24, ERROR_FILE_NOT_FOUND},
+        {"Q:\\a.txt", FIL_STANDARD, 24, ERROR_INVALID_DRIVE},
+        {"T:\\a.txt", 2, 24, ERROR_INVALID_LEVEL},
+        {"T:\\a.txt", FIL_STANDARD, 23, ERROR_BUFFER_OVERFLOW},
+        {nullptr, FIL_STANDARD, 24, ERROR_INVALID_PARAMETER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path ? c.path : "(null)");
+        FILESTATUS3 fs{};
+        fs.cbFile = 77;
+        EXPECT_EQ(DosQueryPathInfo(c.path, c.level, &fs, c.size), c.expected);
+        EXPECT_EQ(fs.cbFile, 77u);
+    }
+    EXPECT_EQ(DosQueryPathInfo("T:\\a.txt", FIL_STANDARD, nullptr, 24), ERROR_INVALID_PARAMETER);
+}
+
+TEST(GmtSwitch, FirstTimeOperationPutsTzGmtOnce) {
+    struct Case {
+        std::optional<std::string> tz;
+        const char* start;
+    };
+    const Case cases[] = {
+        {UserZone(), nullptr},
+        {std::nullopt, "(unset)"},
+        {std::string("Asia/Kolkata"), nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string startTz = c.start ? c.start : *c.tz;
+        SCOPED_TRACE(startTz);
+        hltest::RunOptions options;
+        options.env["TZ"] = c.tz;
+        const auto result = hltest::Run({TIME_GMT_PROBE}, options);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "start TZ=" + startTz + " switched=0\n" +
+                                  "after arithmetic TZ=" + startTz + " switched=0\n" +
+                                  "after first TZ=GMT switched=1\n"
+                                  "after second TZ=Elsewhere switched=1\n");
+    }
+}
+
+TEST(GmtSwitch, ClockKeepsTheZoneTheProcessStartedWith) {
+    // The probe sets its clock to 2024-03-10 07:30:00 UTC after the switch.
+    struct Case {
+        const char* tz;
+        const char* wall;
+    };
+    const Case cases[] = {
+        {"America/New_York", "2024-03-10 03:30:00\n"},
+        {"Asia/Kolkata", "2024-03-10 13:00:00\n"},
+        {"UTC", "2024-03-10 07:30:00\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tz);
+        hltest::RunOptions options;
+        options.env["TZ"] = std::string(c.tz);
+        const auto result = hltest::Run({TIME_GMT_PROBE, "clock"}, options);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.wall);
+    }
+}
+
+// Every other test of this program once more with Kolkata as the user zone.
+TEST(ZoneRerun, SuitePassesInKolkata) {
+    if (UserZone() == "Asia/Kolkata") GTEST_SKIP() << "already the rerun";
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    self[length] = '\0';
+    hltest::RunOptions options;
+    options.env["HL_TIME_TEST_ZONE"] = std::string("Asia/Kolkata");
+    options.timeoutSeconds = 240;
+    const auto result =
+        hltest::Run({self, "--gtest_filter=-ZoneRerun.*", "--gtest_brief=1"}, options);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+}
