@@ -42,24 +42,30 @@ constexpr Keyword KEYWORDS[] = {
 TimeValue ParseRelativeTime(const char* text, TimeValue base) {
     char work[TIME_TEXT_MAX + 1];
     timeimpl::CopyExpression(text, work);
-    for (char* c = work; *c; ++c)
+    // Which letters occur: a keyword whose first letter does not occur is
+    // passed over without a search.
+    bool present[256] = {};
+    for (char* c = work; *c; ++c) {
         if (*c >= 'A' && *c <= 'Z') *c = char(*c - 'A' + 'a');
+        present[static_cast<unsigned char>(*c)] = true;
+    }
 
-    const bool baseIsNow = base == 0;
-    if (baseIsNow) base = timeimpl::CurrentTime();
-
+    // The clock is read only when the text turns out to be relative.
     int32_t unit = 0;
     int direction = 0;
     bool align = false;
     for (const Keyword& keyword : KEYWORDS) {
-        if (!std::strstr(work, keyword.text)) continue;
-        if (keyword.effects & SET_NOW) return baseIsNow ? base : timeimpl::CurrentTime();
+        if (!present[static_cast<unsigned char>(keyword.text[0])] ||
+            !std::strstr(work, keyword.text))
+            continue;
+        if (keyword.effects & SET_NOW) return timeimpl::CurrentTime();
         if (keyword.effects & SET_BACK) direction = -1;
         if (keyword.effects & SET_FORWARD) direction = 1;
         if (keyword.effects & SET_ALIGN) align = true;
         if (keyword.unit) unit = keyword.unit;
     }
     if (unit == 0) return 0;
+    if (base == 0) base = timeimpl::CurrentTime();
 
     int64_t t = int64_t(base) + int64_t(unit) * direction;
     if (const char* minus = std::strchr(work, '-')) {
