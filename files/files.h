@@ -24,7 +24,7 @@ const char* LastIfAllPresent(int count, ...);
 // Flags of ForEachFile; other bits have no effect.
 constexpr ULONG FEF_RECURSE = 0x0001;   // then every subdirectory, depth first
 constexpr ULONG FEF_CHANGEDIR = 0x0002; // visit from inside the directory
-constexpr ULONG FEF_TRACE = 0x1000;     // "ForEachFile: <spec>" on entering each level
+constexpr ULONG FEF_TRACE = 0x1000;     // "ForEachFile: <search path>" on entering each level
 
 // Room that every search call of the walk gets for its one record.
 constexpr ULONG FEF_FIND_AREA = 286;
@@ -39,8 +39,8 @@ constexpr ULONG FEF_SUBDIR_MASK = MUST_HAVE_DIRECTORY | FILE_DIRECTORY;
 // any other value ends the file list of the directory in progress.
 typedef int (*FileVisitor)(FILEFINDBUF3* pFind, const char* pszPrefix, ULONG ulUser);
 
-// Hands every entry that matches `pszSpec` and the attribute mask `flAttr`
-// (see DosFindFirst) to `pfnVisit`, with `ulUser`. The specification's
+// Hands every entry that matches `pszFileSpec` and the attribute mask `flAttr`
+// (see DosFindFirst) to `pfnVisit`, with `ulUser`. The search path's
 // directory part is everything up to and including its last "\" (or "/"),
 // its pattern the rest; an empty pattern means "*.*"; without a directory
 // part the current directory is searched. The prefix is the directory part
@@ -58,15 +58,15 @@ typedef int (*FileVisitor)(FILEFINDBUF3* pFind, const char* pszPrefix, ULONG ulU
 // directory part becomes the current drive and directory while its entries
 // are visited; with FEF_RECURSE the directory current before is current
 // again when the level ends, without it the walk ends inside the directory.
-// FEF_TRACE: "ForEachFile: " and the level's specification as received, a
+// FEF_TRACE: "ForEachFile: " and the level's search path as received, a
 // line end and a flush on standard output, as each level starts.
 // Returns the level's last code, never 0: the visitor's non-zero value when
 // it stopped the list (without FEF_RECURSE), else the code that ended the
 // search (ERROR_NO_MORE_FILES, 18, when all was seen; the search's failure,
 // such as ERROR_PATH_NOT_FOUND, otherwise); with FEF_RECURSE the code that
 // ended the subdirectory search.
-// Bounds, decided here: a specification (with "*.*" put to an empty
-// pattern), a subdirectory's specification or the saved current directory
+// Bounds, decided here: a search path (with "*.*" put to an empty
+// pattern), a subdirectory's search path or the saved current directory
 // that would not fit FEF_PATH_AREA makes that level not entered: no trace, no
 // search, no change of directory; the top level then returns
 // ERROR_FILENAME_EXCED_RANGE (206), a subdirectory is skipped. Under
@@ -75,9 +75,9 @@ typedef int (*FileVisitor)(FILEFINDBUF3* pFind, const char* pszPrefix, ULONG ulU
 // change into the directory fails, the level visits nothing, makes no
 // subdirectory search, returns to the saved directory and returns
 // ERROR_PATH_NOT_FOUND (3). A failed change back is tried once more, and
-// otherwise the process stays where it is. A null visitor or specification
+// otherwise the process stays where it is. A null visitor or search path
 // gives ERROR_INVALID_PARAMETER (87) with nothing visited.
-int ForEachFile(FileVisitor pfnVisit, const char* pszSpec, ULONG flAttr, ULONG flFlags,
+int ForEachFile(FileVisitor pfnVisit, const char* pszFileSpec, ULONG flAttr, ULONG flFlags,
                 ULONG ulUser);
 
 // Sets the current drive and directory from `pszPath` (at most 259
@@ -86,7 +86,9 @@ int ForEachFile(FileVisitor pfnVisit, const char* pszSpec, ULONG flAttr, ULONG f
 // becomes its current directory (also when the rest is empty). Without: a
 // trailing "\" is dropped unless the path is "\", and the path becomes the
 // current directory. Always returns 1; the outcome of the changes is not
-// looked at. A null or longer path changes nothing.
+// looked at. A null or longer path changes nothing, and a drive that cannot
+// be selected leaves the directory as it is (the rest of the path is not
+// applied to the current drive instead).
 //   "e:\os2\" => drive 5, directory "\os2"     "E:\" => drive 5, "\"
 //   "\os2\"   => "\os2" on the current drive   "E:" => drive 5, request ""
 int ChangeDriveDir(const char* pszPath);

@@ -1,0 +1,295 @@
+// The drive map: OS/2 drive letters over host directories, the current drive
+// and one current directory per drive.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/drives_internal.h"
+#include "platform/os2.h"
+
+namespace {
+
+constexpr int DRIVES = 26;
+constexpr size_t MAX_COMPONENT = 255;
+
+// The directory last current on each drive, valid while the drive keeps the
+// root it had when the directory was set.
+struct DriveDir {
+    std::string root;
+    std::string rel;
+};
+DriveDir g_driveDir[DRIVES + 1];
+int g_lastSelected = 0; // breaks ties between drives mapped to one root
+
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+// "/a//b/" => "/a/b"; "/" stays; a value that is not absolute => "".
+std::string NormalizeRoot(const char* value) {
+    if (value == nullptr || value[0] != '/') return "";
+    std::string out;
+    for (const char* p = value; *p; ++p) {
+        if (*p == '/' && !out.empty() && out.back() == '/') continue;
+        out.push_back(*p);
+    }
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+// The root with its symbolic links resolved, as getcwd reports it.
+const std::string& RealRoot(const std::string& root) {
+    static std::map<std::string, std::string> cache;
+    auto it = cache.find(root);
+    if (it != cache.end()) return it->second;
+    char* real = realpath(root.c_str(), nullptr);
+    if (real == nullptr) return root;
+    std::string value = real;
+    free(real);
+    return cache.emplace(root, value).first->second;
+}
+
+bool HostCwd(std::string& out) {
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+        if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+            out = buffer.data();
+            return out[0] == '/';
+        }
+        if (errno != ERANGE) return false;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// Length of `prefix` when it is a whole-component prefix of `path`, else -1.
+long PrefixLength(const std::string& path, const std::string& prefix) {
+    if (prefix == "/") return 1;
+    if (path.compare(0, prefix.size(), prefix) != 0) return -1;
+    if (path.size() != prefix.size() && path[prefix.size()] != '/') return -1;
+    return static_cast<long>(prefix.size());
+}
+
+// The current drive (0 when the host's directory lies under no drive, or
+// cannot be had) and its current directory below the root.
+int CurrentDrive(std::string* relOut) {
+    std::string cwd;
+    if (!HostCwd(cwd)) return 0;
+    int best = 0;
+    long bestLength = -1;
+    size_t bestCut = 0;
+    for (int d = 1; d <= DRIVES; ++d) {
+        std::string root = PlatformDriveRoot(static_cast<char>('A' + d - 1));
+        if (root.empty()) continue;
+        const std::string* candidates[] = {&root, &RealRoot(root)};
+        for (const std::string* candidate : candidates) {
+            long length = PrefixLength(cwd, *candidate);
+            if (length < 0) continue;
+            if (length > bestLength || (length == bestLength && d == g_lastSelected)) {
+                best = d;
+                bestLength = length;
+                bestCut = *candidate == "/" ? 1 : candidate->size();
+            }
+        }
+    }
+    if (best != 0 && relOut != nullptr) {
+        *relOut = cwd.size() > bestCut ? cwd.substr(bestCut) : "";
+        if (!relOut->empty() && (*relOut)[0] == '/') relOut->erase(0, 1);
+    }
+    return best;
+}
+
+// The directory last current on a drive that is not the current one.
+std::string RememberedDir(int drive, const std::string& root) {
+    return g_driveDir[drive].root == root ? g_driveDir[drive].rel : std::string();
+}
+
+std::string DirOfDrive(int drive, const std::string& root) {
+    std::string rel;
+    if (CurrentDrive(&rel) == drive) return rel;
+    return RememberedDir(drive, root);
+}
+
+void SplitInto(const std::string& text, std::vector<std::string>& parts) {
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('/', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+namespace platform {
+
+std::string JoinHost(const std::string& root, const std::string& rel) {
+    if (rel.empty()) return root;
+    return root == "/" ? "/" + rel : root + "/" + rel;
+}
+
+APIRET ResolveOs2Path(PCSZ os2Path, ResolvedPath& out) {
+    if (os2Path == nullptr) return ERROR_INVALID_PARAMETER;
+    size_t length = strlen(os2Path);
+    if (length > CCHMAXPATH - 1) return ERROR_FILENAME_EXCED_RANGE;
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(os2Path[i]);
+        if (c < 0x20 && c != '\t') return ERROR_INVALID_NAME;
+    }
+    const char* rest = os2Path;
+    int drive = 0;
+    if (length >= 2 && os2Path[1] == ':') {
+        if (!IsLetter(os2Path[0])) return ERROR_INVALID_DRIVE;
+        drive = Upper(os2Path[0]) - 'A' + 1;
+        rest += 2;
+    } else {
+        drive = CurrentDrive(nullptr);
+        if (drive == 0) return ERROR_INVALID_DRIVE;
+    }
+    std::string root = PlatformDriveRoot(static_cast<char>('A' + drive - 1));
+    if (root.empty()) return ERROR_INVALID_DRIVE;
+
+    std::vector<std::string> parts;
+    if (*rest != '\\' && *rest != '/') SplitInto(DirOfDrive(drive, root), parts);
+    std::string component;
+    for (const char* p = rest;; ++p) {
+        if (*p == '\\' || *p == '/' || *p == '\0') {
+            if (component == "..") {
+                if (!parts.empty()) parts.pop_back();
+            } else if (!component.empty() && component != ".") {
+                if (component.size() > MAX_COMPONENT) return ERROR_FILENAME_EXCED_RANGE;
+                parts.push_back(component);
+            }
+            component.clear();
+            if (*p == '\0') break;
+        } else {
+            component.push_back(*p);
+        }
+    }
+    // The fully qualified OS/2 name ("E:\" and the components) must fit a path area.
+    size_t qualified = 3;
+    std::string rel;
+    for (const std::string& part : parts) {
+        if (!rel.empty()) rel.push_back('/');
+        rel += part;
+        qualified += part.size() + 1;
+    }
+    if (!parts.empty()) --qualified;
+    if (qualified > CCHMAXPATH - 1) return ERROR_FILENAME_EXCED_RANGE;
+
+    out.drive = drive;
+    out.root = root;
+    out.rel = rel;
+    out.host = JoinHost(root, rel);
+    return NO_ERROR;
+}
+
+} // namespace platform
+
+std::string PlatformDriveRoot(char letter) {
+    if (!IsLetter(letter)) return "";
+    char name[] = "OS2_DRIVE_X";
+    name[sizeof(name) - 2] = Upper(letter);
+    const char* value = getenv(name);
+    if (value == nullptr) return Upper(letter) == 'C' ? "/" : "";
+    return NormalizeRoot(value);
+}
+
+APIRET PlatformHostPath(PCSZ os2Path, std::string& hostPath) {
+    platform::ResolvedPath resolved;
+    APIRET rc = platform::ResolveOs2Path(os2Path, resolved);
+    if (rc == NO_ERROR) hostPath = resolved.host;
+    return rc;
+}
+
+void PlatformForgetDriveDirs() {
+    for (DriveDir& entry : g_driveDir)
+        entry = DriveDir{};
+    g_lastSelected = 0;
+}
+
+APIRET DosSetDefaultDisk(ULONG driveNumber) {
+    if (driveNumber < 1 || driveNumber > DRIVES) return ERROR_INVALID_DRIVE;
+    int drive = static_cast<int>(driveNumber);
+    std::string root = PlatformDriveRoot(static_cast<char>('A' + drive - 1));
+    if (root.empty()) return ERROR_INVALID_DRIVE;
+    std::string rel;
+    int current = CurrentDrive(&rel);
+    if (current == drive) {
+        g_lastSelected = drive;
+        return NO_ERROR;
+    }
+    if (current != 0) {
+        g_driveDir[current].root = PlatformDriveRoot(static_cast<char>('A' + current - 1));
+        g_driveDir[current].rel = rel;
+    }
+    std::string target = platform::JoinHost(root, RememberedDir(drive, root));
+    if (chdir(target.c_str()) != 0) {
+        if (chdir(root.c_str()) != 0) return ERROR_INVALID_DRIVE;
+        g_driveDir[drive] = DriveDir{root, ""};
+    }
+    g_lastSelected = drive;
+    return NO_ERROR;
+}
+
+APIRET DosSetCurrentDir(PCSZ path) {
+    if (path == nullptr) return ERROR_INVALID_PARAMETER;
+    if (path[0] == '\0') return ERROR_PATH_NOT_FOUND;
+    platform::ResolvedPath resolved;
+    APIRET rc = platform::ResolveOs2Path(path, resolved);
+    if (rc != NO_ERROR) return rc;
+    struct stat info;
+    if (stat(resolved.host.c_str(), &info) != 0)
+        return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+    if (!S_ISDIR(info.st_mode)) return ERROR_PATH_NOT_FOUND;
+    if (CurrentDrive(nullptr) == resolved.drive) {
+        if (chdir(resolved.host.c_str()) != 0)
+            return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+        return NO_ERROR;
+    }
+    if (access(resolved.host.c_str(), X_OK) != 0) return ERROR_ACCESS_DENIED;
+    g_driveDir[resolved.drive] = DriveDir{resolved.root, resolved.rel};
+    return NO_ERROR;
+}
+
+APIRET DosQueryCurrentDisk(ULONG* driveNumber, ULONG* logicalDrives) {
+    if (driveNumber == nullptr || logicalDrives == nullptr) return ERROR_INVALID_PARAMETER;
+    ULONG map = 0;
+    for (int d = 1; d <= DRIVES; ++d)
+        if (!PlatformDriveRoot(static_cast<char>('A' + d - 1)).empty()) map |= 1u << (d - 1);
+    *logicalDrives = map;
+    int current = CurrentDrive(nullptr);
+    *driveNumber = static_cast<ULONG>(current);
+    return current == 0 ? ERROR_INVALID_DRIVE : NO_ERROR;
+}
+
+APIRET DosQueryCurrentDir(ULONG driveNumber, char* dir, ULONG* length) {
+    if (length == nullptr) return ERROR_INVALID_PARAMETER;
+    if (driveNumber > DRIVES) return ERROR_INVALID_DRIVE;
+    std::string rel;
+    int current = CurrentDrive(&rel);
+    int drive = driveNumber == 0 ? current : static_cast<int>(driveNumber);
+    if (drive == 0) return ERROR_INVALID_DRIVE;
+    std::string root = PlatformDriveRoot(static_cast<char>('A' + drive - 1));
+    if (root.empty()) return ERROR_INVALID_DRIVE;
+    if (drive != current) rel = RememberedDir(drive, root);
+    for (char& c : rel)
+        if (c == '/') c = '\\';
+    ULONG needed = static_cast<ULONG>(rel.size() + 1);
+    if (*length < needed || dir == nullptr) {
+        *length = needed;
+        return ERROR_BUFFER_OVERFLOW;
+    }
+    memcpy(dir, rel.c_str(), needed);
+    return NO_ERROR;
+}

@@ -1,0 +1,426 @@
+// The directory search: pattern and attribute rules, the record, the handles
+// and the areas, on a real folder mapped as drive E:.
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/os2.h"
+#include "tests/support/harness.h"
+#include "tests/support/privilege.h"
+
+namespace fs = std::filesystem;
+using hltest::ScopedEnv;
+using hltest::TempDir;
+using hltest::WriteFile;
+
+namespace {
+
+constexpr ULONG ALL = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
+
+struct Listing {
+    APIRET first = 0; // DosFindFirst's code
+    APIRET last = 0;  // the code that ended the list
+    std::vector<std::string> names;
+};
+
+Listing List(const std::string& fileSpec, ULONG mask) {
+    Listing out;
+    FILEFINDBUF3 find;
+    HDIR hdir = HDIR_CREATE;
+    ULONG count = 1;
+    out.first =
+        DosFindFirst(fileSpec.c_str(), &hdir, mask, &find, sizeof find, &count, FIL_STANDARD);
+    APIRET rc = out.first;
+    while (rc == NO_ERROR) {
+        EXPECT_EQ(count, 1u);
+        EXPECT_EQ(find.cchName, strlen(find.achName));
+        out.names.push_back(find.achName);
+        count = 1;
+        rc = DosFindNext(hdir, &find, sizeof find, &count);
+    }
+    out.last = rc;
+    if (out.first == NO_ERROR) {
+        EXPECT_EQ(DosFindClose(hdir), NO_ERROR);
+    }
+    std::sort(out.names.begin(), out.names.end());
+    return out;
+}
+
+// The record of one entry, found by its exact name.
+bool Record(const std::string& fileSpec, ULONG mask, FILEFINDBUF3& find) {
+    HDIR hdir = HDIR_CREATE;
+    ULONG count = 1;
+    APIRET rc =
+        DosFindFirst(fileSpec.c_str(), &hdir, mask, &find, sizeof find, &count, FIL_STANDARD);
+    if (rc == NO_ERROR) DosFindClose(hdir);
+    return rc == NO_ERROR;
+}
+
+// E:\data holds files, directories, links and a pipe of every kind of
+// attribute; the process sits in E:'s root.
+class FindTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char buffer[4096];
+        saved_ = getcwd(buffer, sizeof buffer);
+        root_ = fs::canonical(tmp_.path()).string();
+        data_ = root_ + "/data";
+        fs::create_directories(data_ + "/sub/deeper");
+        fs::create_directories(data_ + "/.cache");
+        for (const char* f : {"a.txt", "B.TXT", "noext", ".hidden", "name with blanks.c"})
+            WriteFile(data_ + "/" + f, "12345");
+        fs::create_directory_symlink("sub", data_ + "/linkdir");
+        fs::create_symlink("a.txt", data_ + "/linkfile");
+        fs::create_symlink("missing", data_ + "/dangling");
+        ASSERT_EQ(mkfifo((data_ + "/pipe").c_str(), 0600), 0);
+        env_ = std::make_unique<ScopedEnv>("OS2_DRIVE_E", root_);
+        PlatformForgetDriveDirs();
+        ASSERT_EQ(chdir(root_.c_str()), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(PlatformOpenSearchCount(), 0);
+        PlatformForgetDriveDirs();
+        EXPECT_EQ(chdir(saved_.c_str()), 0);
+    }
+
+    TempDir tmp_;
+    std::string saved_, root_, data_;
+    std::unique_ptr<ScopedEnv> env_;
+};
+
+TEST(FindMatch, WildcardsFoldCaseAndImplyADot) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*.*", "README", true},   {"*.*", "a.b.c", true},
+        {"*", "anything", true},   {"*.*", ".", true},
+        {"*.*", "..", true},       {"*.txt", "A.TXT", true},
+        {"*.TXT", "b.txt", true},  {"*.txt", "a.txt.bak", false},
+        {"*.", "noext", true},     {"*.", "a.b", false},
+        {"a?c", "abc", true},      {"a?c", "ac", false},
+        {"a?c", "abbc", false},    {"?", "x", true},
+        {"*a*b*", "xaxxbx", true}, {"*a*b*", "xbxa", false},
+        {"a*", "A", true},         {"noext.", "noext", true},
+        {"abc", "ABC", true},      {"abc", "abcd", false},
+        {"", "a", false},          {"*x", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaay", false},
+        {"é*", "é.txt", true},     {"[ab]", "a", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);
+        EXPECT_EQ(PlatformMatchName(c.pattern, c.name), c.match);
+    }
+    EXPECT_FALSE(PlatformMatchName(nullptr, "a"));
+    EXPECT_FALSE(PlatformMatchName("a", nullptr));
+}
+
+TEST_F(FindTest, PatternsAndMasksSelectEntries) {
+    using V = std::vector<std::string>;
+    ASSERT_EQ(DosSetCurrentDir("data"), NO_ERROR);
+    struct Case {
+        std::string fileSpec;
+        ULONG mask;
+        APIRET first;
+        V names;
+    } cases[] = {
+        {"E:\\data\\*.txt", FILE_NORMAL, NO_ERROR, {"B.TXT", "a.txt"}},
+        {"E:/data/*.TXT", FILE_NORMAL, NO_ERROR, {"B.TXT", "a.txt"}},
+        {"E:\\data\\*.*",
+         FILE_NORMAL,
+         NO_ERROR,
+         {"B.TXT", "a.txt", "linkfile", "name with blanks.c", "noext"}},
+        {"E:\\data\\*.", FILE_NORMAL, NO_ERROR, {"linkfile", "noext"}},
+        {"E:\\data\\*",
+         ALL,
+         NO_ERROR,
+         {".", "..", ".cache", ".hidden", "B.TXT", "a.txt", "dangling", "linkdir", "linkfile",
+          "name with blanks.c", "noext", "pipe", "sub"}},
+        {"E:\\data\\*", MUST_HAVE_DIRECTORY | FILE_DIRECTORY, NO_ERROR, {".", "..", "sub"}},
+        {"E:\\data\\*", MUST_HAVE_HIDDEN | FILE_DIRECTORY, NO_ERROR, {".cache", ".hidden"}},
+        {"E:\\data\\*",
+         FILE_SYSTEM,
+         NO_ERROR,
+         {"B.TXT", "a.txt", "dangling", "linkfile", "name with blanks.c", "noext", "pipe"}},
+        {"E:\\data\\*",
+         MUST_HAVE_SYSTEM | FILE_DIRECTORY,
+         NO_ERROR,
+         {"dangling", "linkdir", "pipe"}},
+        {"E:\\data\\*", MUST_HAVE_READONLY, ERROR_NO_MORE_FILES, {}},
+        {"E:\\data\\A.TXT", FILE_NORMAL, NO_ERROR, {"a.txt"}},
+        {"E:\\*", ALL, NO_ERROR, {"data"}}, // a root lists no "." and ".."
+        {"E:*.txt", FILE_NORMAL, NO_ERROR, {"B.TXT", "a.txt"}},
+        {"*.txt", FILE_NORMAL, NO_ERROR, {"B.TXT", "a.txt"}},
+        {"sub\\*", ALL, NO_ERROR, {".", "..", "deeper"}},
+        {"..\\data\\sub\\..\\*.c", FILE_NORMAL, NO_ERROR, {"name with blanks.c"}},
+        {"E:\\data\\nothing*", ALL, ERROR_NO_MORE_FILES, {}},
+        {"E:\\data\\", ALL, ERROR_NO_MORE_FILES, {}},
+        {"E:\\missing\\*", ALL, ERROR_PATH_NOT_FOUND, {}},
+        {"E:\\data\\a.txt\\*", ALL, ERROR_PATH_NOT_FOUND, {}},
+        {"G:\\*", ALL, ERROR_INVALID_DRIVE, {}},
+        {"E:\\data\\a\x01*", ALL, ERROR_INVALID_NAME, {}},
+        {"E:\\data\\" + std::string(256, '*'), ALL, ERROR_FILENAME_EXCED_RANGE, {}},
+        {"E:\\" + std::string(260, 'x'), ALL, ERROR_FILENAME_EXCED_RANGE, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileSpec + " mask " + std::to_string(c.mask));
+        Listing got = List(c.fileSpec, c.mask);
+        EXPECT_EQ(got.first, c.first);
+        if (c.first == NO_ERROR) {
+            EXPECT_EQ(got.last, ERROR_NO_MORE_FILES);
+        }
+        EXPECT_EQ(got.names, c.names);
+        EXPECT_EQ(PlatformOpenSearchCount(), 0);
+    }
+}
+
+TEST_F(FindTest, RecordCarriesAttributesSizesAndStamps) {
+    // Distinct access and write times, so that a mixed-up field shows.
+    const std::string file = data_ + "/a.txt";
+    struct timespec times[2] = {{1700000000, 0}, {1600000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    {
+        int fd = open((data_ + "/big").c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, 5LL << 30), 0); // sparse: 5 GiB of nothing
+        close(fd);
+    }
+    FDATE date;
+    FTIME time;
+    FILEFINDBUF3 find;
+
+    ASSERT_TRUE(Record("E:\\data\\a.txt", FILE_NORMAL, find));
+    EXPECT_STREQ(find.achName, "a.txt");
+    EXPECT_EQ(find.cchName, 5);
+    EXPECT_EQ(find.oNextEntryOffset, 0u);
+    EXPECT_EQ(find.cbFile, 5u);
+    EXPECT_EQ(find.attrFile, FILE_ARCHIVED | FILE_READONLY);
+    PlatformPackHostTime(1600000000, date, time);
+    EXPECT_EQ(memcmp(&find.fdateLastWrite, &date, 2), 0);
+    EXPECT_EQ(memcmp(&find.ftimeLastWrite, &time, 2), 0);
+    PlatformPackHostTime(1700000000, date, time);
+    EXPECT_EQ(memcmp(&find.fdateLastAccess, &date, 2), 0);
+    EXPECT_EQ(memcmp(&find.ftimeLastAccess, &time, 2), 0);
+    EXPECT_NE(find.fdateCreation.year + find.fdateCreation.month, 0);
+
+    ASSERT_TRUE(Record("E:\\data\\big", FILE_NORMAL, find));
+    EXPECT_EQ(find.cbFile, 0xFFFFFFFFu);
+    EXPECT_LT(find.cbFileAlloc, 1u << 20);
+
+    struct Case {
+        const char* name;
+        ULONG attributes;
+        ULONG size;
+    } cases[] = {
+        {"sub", FILE_DIRECTORY, 0},
+        {".cache", FILE_DIRECTORY | FILE_HIDDEN, 0},
+        {".hidden", FILE_ARCHIVED | FILE_HIDDEN, 5},
+        {"linkfile", FILE_ARCHIVED | FILE_READONLY, 5}, // its target's
+        {"linkdir", FILE_DIRECTORY | FILE_SYSTEM, 0},
+        {"dangling", FILE_SYSTEM, 7}, // the link itself: "missing"
+        {"pipe", FILE_SYSTEM, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Record(std::string("E:\\data\\") + c.name, ALL, find));
+        EXPECT_EQ(find.attrFile, c.attributes);
+        EXPECT_EQ(find.cbFile, c.size);
+    }
+}
+
+TEST_F(FindTest, NoRecordIsWrittenPastItsArea) {
+    fs::remove_all(data_);
+    fs::create_directories(data_);
+    const std::string longName(255, 'L');
+    WriteFile(data_ + "/" + longName, "");
+    WriteFile(data_ + "/shortname", "");
+    alignas(FILEFINDBUF3) unsigned char area[sizeof(FILEFINDBUF3) + 16];
+
+    // The first entry must fit: otherwise nothing is left open.
+    for (ULONG size : {0u, 10u, FIND_RECORD_NAME_OFFSET}) {
+        SCOPED_TRACE(size);
+        HDIR hdir = HDIR_CREATE;
+        ULONG count = 1;
+        memset(area, 0xAB, sizeof area);
+        EXPECT_EQ(DosFindFirst("E:\\data\\*", &hdir, FILE_NORMAL, area, size, &count, FIL_STANDARD),
+                  ERROR_BUFFER_OVERFLOW);
+        EXPECT_EQ(count, 0u);
+        EXPECT_EQ(hdir, HDIR_CREATE);
+        EXPECT_EQ(PlatformOpenSearchCount(), 0);
+        for (size_t i = 0; i < sizeof area; ++i)
+            ASSERT_EQ(area[i], 0xAB) << i;
+    }
+
+    // An entry that does not fit stays the next one; a fitting one fills
+    // exactly its own bytes. The longest name fits 286 bytes.
+    HDIR hdir = HDIR_CREATE;
+    ULONG count = 1;
+    std::vector<std::string> seen;
+    APIRET rc = DosFindFirst("E:\\data\\*", &hdir, FILE_NORMAL, area, 286, &count, FIL_STANDARD);
+    ASSERT_EQ(rc, NO_ERROR);
+    seen.push_back(reinterpret_cast<FILEFINDBUF3*>(area)->achName);
+    memset(area, 0xAB, sizeof area);
+    count = 1;
+    rc = DosFindNext(hdir, area, FindRecordSize(9) - 1, &count);
+    EXPECT_EQ(rc, ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(count, 0u);
+    for (size_t i = 0; i < sizeof area; ++i)
+        ASSERT_EQ(area[i], 0xAB) << i;
+    const std::string next = seen[0] == longName ? "shortname" : longName;
+    count = 1;
+    ASSERT_EQ(DosFindNext(hdir, area, FindRecordSize(static_cast<ULONG>(next.size())), &count),
+              NO_ERROR);
+    EXPECT_EQ(reinterpret_cast<FILEFINDBUF3*>(area)->achName, next);
+    for (size_t i = FindRecordSize(static_cast<ULONG>(next.size())); i < sizeof area; ++i)
+        ASSERT_EQ(area[i], 0xAB) << i;
+    EXPECT_LE(FindRecordSize(255), 286u);
+    count = 1;
+    EXPECT_EQ(DosFindNext(hdir, area, 286, &count), ERROR_NO_MORE_FILES);
+    count = 1;
+    EXPECT_EQ(DosFindNext(hdir, area, 286, &count), ERROR_NO_MORE_FILES);
+    EXPECT_EQ(DosFindClose(hdir), NO_ERROR);
+}
+
+TEST_F(FindTest, HandlesAndArguments) {
+    FILEFINDBUF3 find;
+    ULONG count = 1;
+    EXPECT_EQ(DosFindNext(12345, &find, sizeof find, &count), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(DosFindClose(12345), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(DosFindClose(HDIR_CREATE), ERROR_INVALID_HANDLE);
+    HDIR bad = 77;
+    EXPECT_EQ(DosFindFirst("E:\\data\\*", &bad, ALL, &find, sizeof find, &count, FIL_STANDARD),
+              ERROR_INVALID_HANDLE);
+
+    HDIR hdir = HDIR_CREATE;
+    count = 0;
+    EXPECT_EQ(DosFindFirst("E:\\data\\*", &hdir, ALL, &find, sizeof find, &count, FIL_STANDARD),
+              ERROR_INVALID_PARAMETER);
+    count = 1;
+    EXPECT_EQ(DosFindFirst("E:\\data\\*", &hdir, ALL, &find, sizeof find, &count, 2),
+              ERROR_INVALID_LEVEL);
+    EXPECT_EQ(DosFindFirst(nullptr, &hdir, ALL, &find, sizeof find, &count, FIL_STANDARD),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(PlatformOpenSearchCount(), 0);
+
+    // Two searches at once have their own handles; asking for many entries
+    // gives one a call.
+    HDIR one = HDIR_CREATE, two = HDIR_CREATE;
+    count = 50;
+    ASSERT_EQ(DosFindFirst("E:\\data\\*.txt", &one, 0, &find, sizeof find, &count, FIL_STANDARD),
+              NO_ERROR);
+    EXPECT_EQ(count, 1u);
+    count = 1;
+    ASSERT_EQ(DosFindFirst("E:\\data\\sub\\*", &two, ALL, &find, sizeof find, &count, FIL_STANDARD),
+              NO_ERROR);
+    EXPECT_NE(one, two);
+    EXPECT_EQ(PlatformOpenSearchCount(), 2);
+    count = 1;
+    EXPECT_EQ(DosFindNext(one, &find, sizeof find, &count), NO_ERROR);
+    EXPECT_EQ(DosFindNext(one, &find, sizeof find, &count), ERROR_NO_MORE_FILES);
+    EXPECT_EQ(DosFindClose(one), NO_ERROR);
+    EXPECT_EQ(DosFindClose(one), ERROR_INVALID_HANDLE);
+
+    // An open handle passed in starts over; HDIR_SYSTEM is one fixed handle.
+    count = 1;
+    ASSERT_EQ(DosFindFirst("E:\\data\\a.txt", &two, 0, &find, sizeof find, &count, FIL_STANDARD),
+              NO_ERROR);
+    EXPECT_STREQ(find.achName, "a.txt");
+    EXPECT_EQ(PlatformOpenSearchCount(), 1);
+    EXPECT_EQ(DosFindFirst("E:\\data\\none", &two, 0, &find, sizeof find, &count, FIL_STANDARD),
+              ERROR_NO_MORE_FILES);
+    EXPECT_EQ(PlatformOpenSearchCount(), 0);
+    HDIR system = HDIR_SYSTEM;
+    count = 1;
+    ASSERT_EQ(DosFindFirst("E:\\data\\*", &system, 0, &find, sizeof find, &count, FIL_STANDARD),
+              NO_ERROR);
+    EXPECT_EQ(system, HDIR_SYSTEM);
+    EXPECT_EQ(DosFindClose(HDIR_SYSTEM), NO_ERROR);
+}
+
+TEST_F(FindTest, HostileDirectories) {
+    // A directory removed while it is searched ends its list.
+    HDIR hdir = HDIR_CREATE;
+    FILEFINDBUF3 find;
+    ULONG count = 1;
+    ASSERT_EQ(DosFindFirst("E:\\data\\*", &hdir, ALL, &find, sizeof find, &count, FIL_STANDARD),
+              NO_ERROR);
+    fs::remove_all(data_);
+    APIRET rc = NO_ERROR;
+    for (int i = 0; i < 100 && rc == NO_ERROR; ++i)
+        rc = DosFindNext(hdir, &find, sizeof find, &count);
+    EXPECT_EQ(rc, ERROR_NO_MORE_FILES);
+    EXPECT_EQ(DosFindClose(hdir), NO_ERROR);
+
+    // Names that OS/2 paths cannot name unchanged are not listed.
+    fs::create_directories(data_ + "/c:");
+    WriteFile(data_ + "/back\\slash", "");
+    WriteFile(data_ + "/ok:name", "");
+    EXPECT_EQ(List("E:\\data\\*", ALL).names, (std::vector<std::string>{".", "..", "ok:name"}));
+
+    // A directory that may not be read.
+    ASSERT_EQ(chmod(tmp_.path().c_str(), 0755), 0); // for the unprivileged child under root
+    ASSERT_EQ(chmod(data_.c_str(), 0), 0);
+    EXPECT_EQ(hltest::RunWithoutRoot([] {
+                  Listing got = List("E:\\data\\*", ALL);
+                  return got.first == ERROR_ACCESS_DENIED && PlatformOpenSearchCount() == 0 ? 0 : 1;
+              }),
+              0);
+    ASSERT_EQ(chmod(data_.c_str(), 0700), 0);
+}
+
+TEST_F(FindTest, AFreshSearchReadsDirectoriesAnew) {
+    // Nested searches may share what they read of directories; once every
+    // search is closed, a new one sees the directory as it is now.
+    FILEFINDBUF3 find;
+    struct timespec old[2] = {{1500000000, 0}, {1500000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (data_ + "/sub").c_str(), old, 0), 0);
+    ASSERT_TRUE(Record("E:\\data\\sub", FILE_DIRECTORY, find));
+    const FDATE before = find.fdateLastWrite;
+    struct timespec now[2] = {{1700000000, 0}, {1700000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (data_ + "/sub").c_str(), now, 0), 0);
+    ASSERT_TRUE(Record("E:\\data\\sub", FILE_DIRECTORY, find));
+    EXPECT_NE(memcmp(&before, &find.fdateLastWrite, 2), 0);
+    FDATE date;
+    FTIME time;
+    PlatformPackHostTime(1700000000, date, time);
+    EXPECT_EQ(memcmp(&find.fdateLastWrite, &date, 2), 0);
+    // "." inside the directory agrees with its entry above.
+    ASSERT_TRUE(Record("E:\\data\\sub\\.", FILE_DIRECTORY, find));
+    EXPECT_EQ(memcmp(&find.fdateLastWrite, &date, 2), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FindTest, NestedSearchesStillSeeNewEntries) {
+    // With a search open above, the file list of E:\data and then its
+    // subdirectory list: the second reads the directory again, so a
+    // directory made in between is found; "." agrees with the entry above.
+    HDIR outer = HDIR_CREATE;
+    FILEFINDBUF3 find;
+    ULONG count = 1;
+    ASSERT_EQ(DosFindFirst("E:\\*", &outer, ALL, &find, sizeof find, &count, FIL_STANDARD),
+              NO_ERROR);
+    ASSERT_STREQ(find.achName, "data");
+    const FILEFINDBUF3 dataEntry = find;
+    EXPECT_EQ(List("E:\\data\\*", ALL).names.size(), 13u);
+    fs::create_directory(data_ + "/made");
+    EXPECT_EQ(List("E:\\data\\*", MUST_HAVE_DIRECTORY | FILE_DIRECTORY).names,
+              (std::vector<std::string>{".", "..", "made", "sub"}));
+    ASSERT_TRUE(Record("E:\\data\\.", FILE_DIRECTORY, find));
+    EXPECT_EQ(memcmp(&find.fdateLastWrite, &dataEntry.fdateLastWrite, 2), 0);
+    EXPECT_EQ(memcmp(&find.ftimeLastWrite, &dataEntry.ftimeLastWrite, 2), 0);
+    EXPECT_EQ(find.attrFile, dataEntry.attrFile);
+    EXPECT_EQ(DosFindClose(outer), NO_ERROR);
+}
+
+} // namespace
