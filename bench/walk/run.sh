@@ -22,7 +22,7 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/walkbench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
 if [[ ! -d "$BUILD_DIR" ]]; then cmake --preset release -B "$BUILD_DIR" > /dev/null; fi
-BENCH="$BUILD_DIR/bench/walk_bench"
+BENCH="$BUILD_DIR/bench/walk/walk_bench"
 if [[ ! -x "$BENCH" ]]; then
     cmake --build "$BUILD_DIR" --target hl_files > /dev/null
     BENCH="$WORK/walk_bench"
