@@ -125,34 +125,19 @@ bool FindSpan(int64_t host, Span& span) {
     return true;
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
 // The broken-down fields of the wall clock `wall` (seconds since
-// 1970-01-01 00:00:00 on that clock), proleptic Gregorian.
+// 1970-01-01 00:00:00 on that clock).
 void FillFields(int64_t wall, long offset, std::tm& fields) {
-    const int64_t days = FloorDiv(wall, DAY);
-    const int64_t rest = wall - days * DAY;
-    const int64_t z = days + 719468;
-    const int64_t era = FloorDiv(z, 146097);
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t month = mp < 10 ? mp + 3 : mp - 9; // 1..12
-    const int64_t year = yoe + era * 400 + (month <= 2);
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    static const int before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    const PlatformCivilTime t = PlatformCivilFromSeconds(wall);
     fields = std::tm{};
-    fields.tm_sec = int(rest % 60);
-    fields.tm_min = int(rest / 60 % 60);
-    fields.tm_hour = int(rest / 3600);
-    fields.tm_mday = int(doy - (153 * mp + 2) / 5 + 1);
-    fields.tm_mon = int(month - 1);
-    fields.tm_year = int(year - 1900);
-    fields.tm_wday = int(((days + 4) % 7 + 7) % 7); // 1970-01-01 was a Thursday
-    fields.tm_yday = before[month - 1] + (leap && month > 2) + fields.tm_mday - 1;
+    fields.tm_sec = t.second;
+    fields.tm_min = t.minute;
+    fields.tm_hour = t.hour;
+    fields.tm_mday = t.day;
+    fields.tm_mon = t.month - 1;
+    fields.tm_year = int(t.year - 1900);
+    fields.tm_wday = t.weekday;
+    fields.tm_yday = t.yearday;
     fields.tm_gmtoff = offset;
 }
 

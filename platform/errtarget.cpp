@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/host_error.h"
 #include "platform/os2.h"
 
 namespace {
@@ -22,27 +23,12 @@ APIRET OpenErrorCode(int error) {
     switch (error) {
     case EEXIST:
         return ERROR_OPEN_FAILED;
-    case ENOENT:
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
     case EROFS:
     case EISDIR:
-    case ELOOP:
+    case ELOOP: // a symbolic link in the target's place
         return ERROR_ACCESS_DENIED;
-    case EMFILE:
-    case ENFILE:
-        return ERROR_TOO_MANY_OPEN_FILES;
-    case ENAMETOOLONG:
-        return ERROR_FILENAME_EXCED_RANGE;
-    case ENOSPC:
-    case EDQUOT:
-        return ERROR_DISK_FULL;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
     default:
-        return ERROR_OPEN_FAILED;
+        return HostErrorCode(error, ERROR_OPEN_FAILED);
     }
 }
 

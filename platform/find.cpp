@@ -10,6 +10,7 @@
 
 #include "platform/drives_internal.h"
 #include "platform/find_internal.h"
+#include "platform/host_error.h"
 #include "platform/os2.h"
 
 static_assert(offsetof(FILEFINDBUF3, achName) == FIND_RECORD_NAME_OFFSET);
@@ -65,20 +66,7 @@ HDIR FreeHandle() {
 }
 
 APIRET OpenFailure(int error) {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return ERROR_ACCESS_DENIED;
-    case EMFILE:
-    case ENFILE:
-        return ERROR_TOO_MANY_OPEN_FILES;
-    case ENAMETOOLONG:
-        return ERROR_FILENAME_EXCED_RANGE;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    default: // ENOENT, ENOTDIR, ELOOP
-        return ERROR_PATH_NOT_FOUND;
-    }
+    return HostErrorCode(error, ERROR_PATH_NOT_FOUND); // ENOENT, ENOTDIR, ELOOP ...
 }
 
 // Splits `fileSpec` into its directory part and its pattern.

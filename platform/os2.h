@@ -85,45 +85,70 @@ bool PlatformOnDirectExit(void (*fn)());
 //
 // Paths use OS/2 notation: an optional drive letter and colon, "\" or "/"
 // separating components. Drive letters map to host directories
-// (OS2_DRIVE_<LETTER>; C: is "/" unless set). The current drive is the mapped
-// drive whose root is the longest prefix of the host's current directory.
-// The process keeps one current directory per drive, as OS/2 does.
-// Drive numbers: A = 1 ... Z = 26.
+// (OS2_DRIVE_<LETTER>, read at every call; C: is "/" unless set; an empty or
+// relative value leaves the drive unmapped). The current drive is the mapped
+// drive whose root is the longest whole-component prefix of the host's
+// current directory (symbolic links in the root resolved; between drives
+// mapped to one root, the one selected last, else the lowest letter); its
+// current directory is the rest of that path. The process keeps one current
+// directory per drive, as OS/2 does. Drive numbers: A = 1 ... Z = 26.
+// Host names are case-sensitive; a host name holding "\" cannot be named.
 // ---------------------------------------------------------------------------
 
 // Host directory of drive `letter` (either case), or empty when unmapped.
-// The result has no trailing "/" except for "/" itself.
+// The result has no trailing "/" and no doubled "/", except for "/" itself.
+//   OS2_DRIVE_E=/srv//data/ => PlatformDriveRoot('e') == "/srv/data"
 std::string PlatformDriveRoot(char letter);
 
 // Translates an OS/2 path to a host path.
 //   "E:\a\b" => root(E) + "/a/b"      "\x" => root(current drive) + "/x"
 //   "E:x"    => current dir of E + x  "x"  => current dir of current drive + x
-// "." and ".." components are resolved textually and never climb above the
-// drive's root. Returns NO_ERROR, ERROR_INVALID_DRIVE for a drive without a
-// mapping (or no current drive at all), ERROR_INVALID_NAME for an embedded
-// control character other than tab, or ERROR_FILENAME_EXCED_RANGE for a path
-// longer than CCHMAXPATH - 1 characters.
+//   "E:\a\..\..\b" => root(E) + "/b"  "E:" => current dir of E
+// Empty components and "." are dropped; ".." is resolved textually and never
+// climbs above the drive's root. Returns NO_ERROR; ERROR_INVALID_DRIVE for a
+// drive without a mapping, a non-letter before ":", or no current drive when
+// one is needed; ERROR_INVALID_NAME for a control character other than tab;
+// ERROR_FILENAME_EXCED_RANGE when the path, or its fully qualified OS/2 form
+// ("E:\" and the resolved components), is longer than CCHMAXPATH - 1
+// characters, or a component longer than 255; ERROR_INVALID_PARAMETER for a
+// null path. The host path is not checked for existence.
 APIRET PlatformHostPath(PCSZ os2Path, std::string& hostPath);
 
-// Selects the current drive (A = 1). The process's host directory becomes
-// the directory last current on that drive (its root at first).
-// ERROR_INVALID_DRIVE for an unmapped drive.
+// Selects the current drive (A = 1). The current drive's directory is
+// remembered, and the process's host directory becomes the directory last
+// current on the new drive: its root at first, and also when that directory
+// is gone or the drive was mapped to another root meanwhile. Selecting the
+// current drive changes nothing. ERROR_INVALID_DRIVE for a number outside
+// 1-26, an unmapped drive, or a root that cannot be entered.
 APIRET DosSetDefaultDisk(ULONG driveNumber);
 
 // Makes `path` the current directory of its drive (the current drive when it
 // names none); when that drive is the current one, the host's current
-// directory changes too. ERROR_PATH_NOT_FOUND when it is not a directory.
+// directory changes too, otherwise the current drive stays as it is.
+//   DosSetCurrentDir("E:\data") with C: current => C: stays current; E:'s
+//   directory is "data" from now on.
+// ERROR_PATH_NOT_FOUND when it is not an existing directory, and for the
+// empty text; ERROR_ACCESS_DENIED when it may not be entered; the errors of
+// PlatformHostPath. Nothing changes on failure.
 APIRET DosSetCurrentDir(PCSZ path);
 
 // The current drive's number and a bit map of the mapped drives (bit 0 = A:).
-// ERROR_INVALID_DRIVE when the host's current directory lies under no drive.
+// ERROR_INVALID_DRIVE (with *driveNumber 0) when the host's current directory
+// lies under no drive or is gone; ERROR_INVALID_PARAMETER for a null pointer.
 APIRET DosQueryCurrentDisk(ULONG* driveNumber, ULONG* logicalDrives);
 
 // The current directory of drive `driveNumber` (0 = current drive) without
 // drive and leading backslash ("data\sub", "" at the root). `*length` is the
-// area's size in; it is set to the size needed (with terminator) when the
-// area is too small (ERROR_BUFFER_OVERFLOW).
+// area's size in; when the area is too small or `dir` is null, `*length` is
+// set to the size needed (with terminator) and ERROR_BUFFER_OVERFLOW is
+// returned, with nothing written. ERROR_INVALID_DRIVE for a number above 26,
+// an unmapped drive or no current drive.
 APIRET DosQueryCurrentDir(ULONG driveNumber, char* dir, ULONG* length);
+
+// --- Test seams of the drive map ----------------------------------------------
+// Forgets the directory remembered for every drive and the last selection:
+// each drive but the current one is at its root again.
+void PlatformForgetDriveDirs();
 
 // ---------------------------------------------------------------------------
 // Desktop object store (Workplace Shell object services)
@@ -204,3 +229,474 @@ struct FTIME {
     USHORT hours : 5;   // 0-23
 };
 static_assert(sizeof(FDATE) == 2 && sizeof(FTIME) == 2);
+
+// The wall clock and the file stamps are those of the user's own time zone:
+// TZ as the process found it before the library put "TZ=GMT" into the
+// environment (the host's default zone when TZ was unset), daylight saving
+// included. The zone is remembered at the first call of any routine below;
+// from then on they answer in that zone whatever the environment's TZ says.
+// They briefly put the remembered TZ back into the environment while they
+// convert, so they are for one thread at a time, like the rest of the
+// library.
+
+constexpr APIRET ERROR_INVALID_LEVEL = 124;
+
+// Date and time of the system clock.
+struct DATETIME {
+    UCHAR hours;      // 0-23
+    UCHAR minutes;    // 0-59
+    UCHAR seconds;    // 0-59
+    UCHAR hundredths; // 0-99
+    UCHAR day;        // 1-31
+    UCHAR month;      // 1-12
+    USHORT year;      // 1980 => 1980
+    SHORT timezone;   // minutes west of GMT (New York in winter => 300)
+    UCHAR weekday;    // 0 = Sunday
+};
+
+// Fills `*dateTime` with the wall clock of the user's zone.
+//   host clock 2024-03-10 07:30:00 UTC, user zone America/New_York
+//       => 2024-03-10 03:30:00.00, weekday 0, timezone 240
+// NO_ERROR; ERROR_INVALID_PARAMETER for a null record or a clock the zone
+// cannot convert (a host year past 65535).
+APIRET DosGetDateTime(DATETIME* dateTime);
+
+// Information level of DosQueryPathInfo: the standard record.
+constexpr ULONG FIL_STANDARD = 1;
+
+// Attributes of a file (FILESTATUS3::attrFile).
+constexpr ULONG FILE_NORMAL = 0x00;
+constexpr ULONG FILE_READONLY = 0x01;
+constexpr ULONG FILE_HIDDEN = 0x02;
+constexpr ULONG FILE_SYSTEM = 0x04;
+constexpr ULONG FILE_DIRECTORY = 0x10;
+constexpr ULONG FILE_ARCHIVED = 0x20;
+
+// The standard information of a file: its stamps, sizes and attributes.
+struct FILESTATUS3 {
+    FDATE fdateCreation;
+    FTIME ftimeCreation;
+    FDATE fdateLastAccess;
+    FTIME ftimeLastAccess;
+    FDATE fdateLastWrite;
+    FTIME ftimeLastWrite;
+    ULONG cbFile;      // size in bytes; 4 GiB or more gives 4294967295
+    ULONG cbFileAlloc; // bytes allocated on the volume, saturated alike
+    ULONG attrFile;    // FILE_ bits
+};
+static_assert(sizeof(FILESTATUS3) == 24);
+
+// Fills the FILESTATUS3 at `info` (`infoSize` bytes) for the file or
+// directory `path` (an OS/2 path, see PlatformHostPath).
+// Stamps: creation is the host's birth time where the file system keeps one,
+// else its last status change; last access and last write are the host's;
+// each is packed as PlatformPackHostTime packs it. Sizes are 0 for a
+// directory. Attributes: FILE_DIRECTORY for a directory; FILE_HIDDEN when
+// the name begins with "." (not "." or ".."); FILE_SYSTEM for anything that
+// is neither a regular file nor a directory, for a symbolic link to a
+// directory and for a dangling link; FILE_READONLY when the owner may not
+// write it; FILE_ARCHIVED for a regular file. A link is reported with its
+// target's stamps and sizes.
+// NO_ERROR; ERROR_INVALID_LEVEL for a level other than FIL_STANDARD;
+// ERROR_BUFFER_OVERFLOW when `infoSize` is below 24; ERROR_INVALID_PARAMETER
+// for a null path or record; ERROR_FILE_NOT_FOUND for a missing file (and
+// the empty path); ERROR_PATH_NOT_FOUND when a directory on the way is
+// missing or not a directory; ERROR_ACCESS_DENIED; and the failures of
+// PlatformHostPath. The record is written only on success.
+APIRET DosQueryPathInfo(PCSZ path, ULONG infoLevel, void* info, ULONG infoSize);
+
+// Packs a host time (seconds since 1970-01-01 00:00:00 UTC) as the wall
+// clock of the user's zone. A moment whose wall-clock year lies outside
+// 1980..2107 packs as all-zero fields.
+//   2024-07-04 14:30:15 UTC, America/New_York => 2024-07-04, 10:30:14
+//   1979-12-31 23:59:59 in the user's zone    => all zero
+void PlatformPackHostTime(int64_t hostSeconds, FDATE& date, FTIME& time);
+
+// Calendar arithmetic on a clock without zone (proleptic Gregorian), shared
+// by the stamps and the time routines.
+// Days from 1970-01-01 to `year`-`month`-`day` (month 1..12; a day out of
+// the month's range counts on linearly).
+//   (1970, 1, 1) => 0     (1995, 12, 25) => 9489     (1969, 12, 31) => -1
+int64_t PlatformDaysFromCivil(int64_t year, int64_t month, int64_t day);
+
+// The fields of `seconds` since 1970-01-01 00:00:00.
+//   819901800 => 1995-12-25 14:30:00, weekday 1 (Monday), yearday 358
+struct PlatformCivilTime {
+    int64_t year;
+    int month;   // 1-12
+    int day;     // 1-31
+    int hour;    // 0-23
+    int minute;  // 0-59
+    int second;  // 0-59
+    int weekday; // 0-6, 0 = Sunday
+    int yearday; // 0-365, 0 = 1 January
+};
+PlatformCivilTime PlatformCivilFromSeconds(int64_t seconds);
+
+// Puts "TZ=GMT" into the process environment (replacing any TZ entry) and
+// makes the runtime re-read its zone, after remembering the user's zone for
+// the routines above. Calling it again puts "TZ=GMT" there again.
+void PlatformSetZoneGmt();
+
+// --- Test seams of the clock -------------------------------------------------
+// Makes DosGetDateTime read the host clock as `hostSeconds` (seconds since
+// 1970-01-01 00:00:00 UTC, hundredths 0) until PlatformReleaseClock.
+void PlatformFixClock(int64_t hostSeconds);
+void PlatformReleaseClock();
+
+// ---------------------------------------------------------------------------
+// Assertions
+// ---------------------------------------------------------------------------
+// Reports a failed assertion and ends the process, as the host's standard
+// assertion does, but with exit status 3. Standard output is flushed first;
+// then standard error receives
+//   "<program>: <file>:<line>: <func>: Assertion `<cond>' failed.\n"
+// (<program> is the short name the process was started with) and the process
+// ends through DosExit(EXIT_PROCESS, 3), so the routines registered with
+// PlatformOnDirectExit run.
+//   PlatformAssertFail("p != NULL", "CSTRING", 88, "f") writes
+//   "hl: CSTRING:88: f: Assertion `p != NULL' failed.\n" and ends with 3.
+constexpr ULONG PLATFORM_ASSERT_EXIT_CODE = 3;
+[[noreturn]] void PlatformAssertFail(const char* cond, const char* file, unsigned line,
+                                     const char* func);
+
+// ---------------------------------------------------------------------------
+// Error reporting: process information, environment, system messages and
+// the targets of the error stream
+// ---------------------------------------------------------------------------
+typedef ULONG HFILE; // an open file or device; the standard handles are 0, 1, 2
+
+constexpr APIRET ERROR_WRITE_FAULT = 29;
+constexpr APIRET ERROR_BROKEN_PIPE = 109;
+constexpr APIRET ERROR_OPEN_FAILED = 110;
+constexpr APIRET ERROR_DISK_FULL = 112;
+constexpr APIRET ERROR_MR_MSG_TOO_LONG = 316;
+constexpr APIRET ERROR_MR_MID_NOT_FOUND = 317;
+constexpr APIRET ERROR_MR_UN_ACC_MSGF = 318;
+constexpr APIRET ERROR_MR_INV_IVCOUNT = 320;
+
+// Process types (PIB::pib_ultype).
+constexpr ULONG PT_FULLSCREEN = 0;
+constexpr ULONG PT_WINDOWABLEVIO = 2;
+constexpr ULONG PT_PM = 3;
+constexpr ULONG PT_DETACHED = 4;
+
+struct TIB2 {
+    ULONG tib2_ultid = 0; // thread ID: 1, the only thread
+    ULONG tib2_ulpri = 0;
+    ULONG tib2_version = 0;
+    USHORT tib2_usMCCount = 0;
+    USHORT tib2_fMCForceFlag = 0;
+};
+struct TIB {
+    void* tib_pexchain = nullptr; // null on this host
+    void* tib_pstack = nullptr;   // null on this host
+    void* tib_pstacklimit = nullptr;
+    TIB2* tib_ptib2 = nullptr;
+    ULONG tib_version = 0;
+    ULONG tib_ordinal = 0; // 1
+};
+struct PIB {
+    ULONG pib_ulpid = 0;
+    ULONG pib_ulppid = 0;
+    ULONG pib_hmte = 0;
+    PCSZ pib_pchcmd = nullptr; // null on this host: use the program's arguments
+    PCSZ pib_pchenv = nullptr; // null on this host: use DosScanEnv
+    ULONG pib_flstatus = 0;
+    ULONG pib_ultype = 0; // PT_DETACHED or PT_WINDOWABLEVIO
+};
+
+// Points `*tib` and `*pib` (either may be null: not asked for) at the
+// thread's and the process's information blocks, filled anew on every call.
+// The process type is PT_DETACHED (4) when the process has no controlling
+// terminal (started with setsid, from a service, a job without a terminal),
+// else PT_WINDOWABLEVIO (2). Always NO_ERROR.
+APIRET DosGetInfoBlocks(TIB** tib, PIB** pib);
+
+// Points `*value` at the value of environment variable `name` inside the
+// process environment (not a copy). NO_ERROR when defined (also when empty),
+// ERROR_ENVVAR_NOT_FOUND when not, ERROR_INVALID_PARAMETER for a null
+// argument (`*value` is left as it was on every failure).
+//   PATH=/bin: DosScanEnv("PATH", &v) => 0, v = "/bin"
+APIRET DosScanEnv(PCSZ name, PCSZ* value);
+
+// The system message file: the host's own table of texts (see
+// PlatformMessageText), answered under this name in any case, with or
+// without a drive and directory in front.
+constexpr PCSZ PLATFORM_SYSTEM_MESSAGE_FILE = "OSO001.MSG";
+// The most insertion texts one message takes (%1 to %9).
+constexpr ULONG PLATFORM_MAX_INSERTIONS = 9;
+
+// Places system message `number` in `buffer` (`size` bytes): "SYSnnnn: "
+// (the number with at least four digits), the text with its insertion fields
+// filled and a line end ("\n"), then a terminator. A field "%n" (n = 1..9)
+// takes table[n - 1] when n <= count (a null entry is the empty text); a
+// field beyond `count` stays as written. The text is cut to size - 1
+// characters when longer, so the terminator always fits; nothing is written
+// for size 0. `*length` (may be null) is set to the characters placed.
+//   (table {"a.txt"}, 1, buf, 180, 2, "OSO001.MSG")
+//       => 0, "SYS0002: The file a.txt cannot be found.\n"
+//   (nullptr, 0, buf, 180, 2, ...) => 0, "SYS0002: The file %1 cannot be found.\n"
+// Failures place the text of their own code instead and return it:
+//   ERROR_MR_MID_NOT_FOUND (317) for a number the table has no text for
+//       ("SYS0317: The system has no message number 65535 in the message
+//       file OSO001.MSG.\n"); ERROR_MR_UN_ACC_MSGF (318) for another file;
+//   ERROR_MR_INV_IVCOUNT (320) for count > 9; ERROR_INVALID_PARAMETER for a
+//       null table with count > 0 (nothing at all for a null buffer).
+// A found message that had to be cut gives ERROR_MR_MSG_TOO_LONG (316).
+APIRET DosGetMessage(PCSZ const* table, ULONG count, char* buffer, ULONG size, ULONG number,
+                     PCSZ file, ULONG* length);
+
+// Opens a target of the error stream for writing and sets `*file`:
+//   "CON" (any case)  the controlling terminal, or standard error without one;
+//   "NUL" (any case)  the null device;
+//   anything else     an OS/2 path (see PlatformHostPath), created new:
+//                     mode 0666 less the umask, write-only, no sharing
+//                     restriction. An existing file or a symbolic link in its
+//                     place makes the open fail: nothing existing is ever
+//                     truncated, appended to or followed.
+// NO_ERROR; ERROR_OPEN_FAILED (110) when the name exists; ERROR_INVALID_NAME
+// for the empty name; ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
+// ERROR_INVALID_DRIVE and the other path and open failures as they come.
+// The handle stays open until the process ends.
+APIRET PlatformOpenErrorTarget(PCSZ target, HFILE* file);
+
+// Writes `length` bytes to `file`, all of them unless a failure stops it;
+// `*written` (may be null) is set to the bytes written. NO_ERROR;
+// ERROR_INVALID_HANDLE, ERROR_DISK_FULL, ERROR_BROKEN_PIPE or
+// ERROR_WRITE_FAULT.
+APIRET DosWrite(HFILE file, const void* buffer, ULONG length, ULONG* written);
+
+// --- Test seams of the error-reporting services ----------------------------
+// The table text of system message `number` with its insertion fields, as
+// DosGetMessage fills it in ("The file %1 cannot be found."); null when the
+// table has none. Every number from 1 to 120 has one.
+PCSZ PlatformMessageText(ULONG number);
+
+// ---------------------------------------------------------------------------
+// Keyboard and screen
+//
+// The keyboard is the controlling terminal ("/dev/tty"). KbdCharIn puts it in
+// non-canonical mode without echo for the one key it reads (signals are still
+// delivered, output is processed as usual) and restores the terminal's own
+// settings as soon as the key is in. While the mode is on, every signal that
+// would end the process (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,
+// SIGUSR1, SIGUSR2, SIGABRT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF) first
+// restores the terminal and then ends the process with its default action; a
+// stop (SIGTSTP, Ctrl-Z) restores the terminal before the process stops and
+// takes the settings the terminal has then and re-enters the mode when the
+// process goes on in the foreground (SIGCONT). Only signals left at their
+// default action are taken over, and only while a key is awaited; DosExit
+// restores the terminal too.
+//
+// Without a controlling terminal, a key is one byte of standard input.
+// ---------------------------------------------------------------------------
+constexpr APIRET ERROR_READ_FAULT = 30; // the keyboard could not be read
+constexpr APIRET ERROR_HANDLE_EOF = 38; // no key will come: end of input
+
+typedef USHORT HKBD; // keyboard handle; 0 is the default keyboard
+typedef USHORT HVIO; // screen handle; 0 is the default screen
+
+constexpr USHORT IO_WAIT = 0; // KbdCharIn waits for a key
+
+// KBDKEYINFO::fbStatus bits.
+constexpr UCHAR KBDTRF_EXTENDED_CODE = 0x02; // chChar 0 or 0xE0 stands for chScan
+constexpr UCHAR KBDTRF_FINAL_CHAR_IN = 0x40; // the record holds a complete key
+
+// One key as the keyboard reports it.
+struct KBDKEYINFO {
+    UCHAR chChar = 0;    // the character; 0 or 0xE0 for a function or cursor key
+    UCHAR chScan = 0;    // the OS/2 scan code of a function or cursor key, else 0
+    UCHAR fbStatus = 0;  // KBDTRF_ bits
+    UCHAR bNlsShift = 0; // always 0
+    USHORT fsState = 0;  // shift state; always 0 on this host
+    ULONG time = 0;      // milliseconds of a monotonic clock when the key came
+};
+
+// Reads one key into `*key`, waiting for it (`wait` must be IO_WAIT, `kbd`
+// 0). From the terminal, one key press gives one record:
+//   "a" => {'a', 0}        Enter (CR) => {13, 0}      Escape alone => {27, 0}
+//   Up "\e[A" or "\eOA" => {0xE0, 0x48}  (Down 0x50, Left 0x4B, Right 0x4D,
+//   Home 0x47, End 0x4F, PgUp 0x49, PgDn 0x51, Ins 0x52, Del 0x53)
+//   F1 "\eOP" or "\e[11~" => {0, 0x3B} ... F10 => {0, 0x44}
+//   F11 => {0xE0, 0x85}     F12 => {0xE0, 0x86}     Shift-Tab => {0, 0x0F}
+// with KBDTRF_EXTENDED_CODE set for the function and cursor keys. Modifier
+// parameters of a key's sequence ("\e[1;5A", Ctrl-Up) are ignored. Any other
+// complete escape sequence is one key {0, 0} with KBDTRF_EXTENDED_CODE. An
+// escape followed by nothing within 100 ms is the Escape key; followed by a
+// byte that starts no sequence, it is the Escape key and that byte is the
+// next key. A UTF-8 encoded character is one key: its code when below 256
+// ("\xc3\xa9" => {0xE9, 0}), else {0, 0} with KBDTRF_EXTENDED_CODE; any other
+// byte is a key of its own code. The whole sequence of a key is taken from
+// the terminal, so nothing of it is left for the next program.
+// Without a terminal: one byte of standard input, {byte, 0}.
+// NO_ERROR; ERROR_HANDLE_EOF at the end of input; ERROR_READ_FAULT when the
+// read fails; ERROR_INVALID_PARAMETER for a null record or another `wait`;
+// ERROR_INVALID_HANDLE for another keyboard. An interrupted read is retried.
+APIRET KbdCharIn(KBDKEYINFO* key, USHORT wait, HKBD kbd);
+
+// Writes `length` characters of `text` to the terminal directly, not through
+// standard output, so that they stay on the screen when standard output is
+// redirected (`vio` must be 0). Printable characters (0x20-0x7E) and the
+// controls the console acts on (BEL 7, backspace 8, tab 9, line feed 10,
+// carriage return 13) are written; every other code is left out, so the
+// terminal never receives an escape sequence or a stray byte:
+//   "y" => "y"    "\r" => "\r"    "\x1b[2J" => "[2J"    "\xe0" => ""
+// Without a terminal nothing is written and the call succeeds. NO_ERROR;
+// ERROR_WRITE_FAULT when the terminal cannot be written;
+// ERROR_INVALID_PARAMETER for a null text with a length;
+// ERROR_INVALID_HANDLE for another screen.
+APIRET VioWrtTTY(PCSZ text, USHORT length, HVIO vio);
+
+// --- Test seams of the keyboard and screen ---------------------------------
+// Puts `keys` in place of the terminal: KbdCharIn decodes them as bytes the
+// terminal sent (a byte that is not there yet counts as not coming in time;
+// past the last byte the read fails with ERROR_HANDLE_EOF), and VioWrtTTY
+// keeps what it would write to the terminal for PlatformTakeEcho. Replaces
+// the keys of an earlier call.
+void PlatformUseKeySource(const std::string& keys);
+
+// What VioWrtTTY wrote since the last call, emptied by the call.
+std::string PlatformTakeEcho();
+
+// Returns the keyboard and the screen to the terminal (or standard input).
+void PlatformUseTerminal();
+
+// ---------------------------------------------------------------------------
+// System information
+// ---------------------------------------------------------------------------
+constexpr ULONG QSV_VERSION_MAJOR = 11; // 20 for OS/2 2.x, 30 for 3.0, ...
+constexpr ULONG QSV_VERSION_MINOR = 12; // 0, 10, 11, 45, ...
+
+// Fills `buffer` (`size` bytes) with one ULONG for each index from `first` to
+// `last`. Only the version indexes 11 and 12 are answered, from the setting
+// OS2_VERSION="MAJOR.MINOR" (two decimal numbers of up to 65535, nothing
+// else: "20.45" => {20, 45}, "30.10" => {30, 10}).
+// NO_ERROR; ERROR_INVALID_FUNCTION when OS2_VERSION is not set (the host has
+// no version to report); ERROR_INVALID_PARAMETER for an ill-formed
+// OS2_VERSION ("20", "20.", " 20.0", "20.0x", "70000.0"), an index outside
+// 11-12, `first` above `last` or a null buffer; ERROR_BUFFER_OVERFLOW when
+// `size` is below 4 bytes for each index.
+APIRET DosQuerySysInfo(ULONG first, ULONG last, void* buffer, ULONG size);
+
+// ---------------------------------------------------------------------------
+// Directory search
+//
+// DosFindFirst lists the entries of one directory that match a pattern and
+// an attribute mask, one entry a call; DosFindNext gives the next;
+// DosFindClose ends the search. Entries come in the host's directory order,
+// read as they are asked for; "." and ".." come first in every directory but
+// a drive's root, when the pattern and the mask admit them. An entry's data
+// is read only when it is returned (one status read), with the attributes,
+// stamps and sizes DosQueryPathInfo gives for it.
+//
+// Records of entries other than plain files (directories, links, devices) are
+// read once for nested searches: while a search is open, a search of one of
+// its subdirectories takes its own "." and ".." from that listing, and a
+// search of the directory whose search closed just before it (the file list
+// of a directory, then its subdirectory list) takes those entries from it
+// and reads that directory's entries again from the start through the same
+// open directory. When no search is open, nothing is remembered and no
+// directory is held open.
+// ---------------------------------------------------------------------------
+
+// May-have attributes are the FILE_ bits above; must-have bits are those
+// shifted left by 8. A must-have bit implies its may-have bit.
+constexpr ULONG MUST_HAVE_READONLY = FILE_READONLY << 8;
+constexpr ULONG MUST_HAVE_HIDDEN = FILE_HIDDEN << 8;
+constexpr ULONG MUST_HAVE_SYSTEM = FILE_SYSTEM << 8;
+constexpr ULONG MUST_HAVE_DIRECTORY = FILE_DIRECTORY << 8;
+constexpr ULONG MUST_HAVE_ARCHIVED = FILE_ARCHIVED << 8;
+
+constexpr HDIR HDIR_SYSTEM = 1;          // the one search handle kept for the process
+constexpr HDIR HDIR_CREATE = 0xFFFFFFFF; // asks DosFindFirst for a new handle
+
+// The longest name of one path component, with its terminator.
+constexpr ULONG CCHMAXPATHCOMP = 256;
+
+// One entry of a search at level FIL_STANDARD.
+struct FILEFINDBUF3 {
+    ULONG oNextEntryOffset; // 0: one entry a call
+    FDATE fdateCreation;
+    FTIME ftimeCreation;
+    FDATE fdateLastAccess;
+    FTIME ftimeLastAccess;
+    FDATE fdateLastWrite;
+    FTIME ftimeLastWrite;
+    ULONG cbFile;      // size in bytes; 4 GiB or more gives 4294967295; 0 for a directory
+    ULONG cbFileAlloc; // bytes allocated on the volume, saturated alike
+    ULONG attrFile;    // FILE_ bits
+    UCHAR cchName;     // length of achName without its terminator
+    CHAR achName[CCHMAXPATHCOMP];
+};
+
+// Offset of achName in the record.
+constexpr ULONG FIND_RECORD_NAME_OFFSET = 29;
+
+// Bytes of the record an entry fills: the fields before the name, the name
+// and its terminator. At most 285, so a 286-byte area holds any entry.
+//   FindRecordSize(3) => 33
+constexpr ULONG FindRecordSize(ULONG nameLength) {
+    return FIND_RECORD_NAME_OFFSET + nameLength + 1;
+}
+
+// Starts a search for `fileSpec`: a directory part (any OS/2 path, see
+// PlatformHostPath, up to the last "\" or "/", or a drive alone: "E:*.txt")
+// and a pattern (the rest). Without a directory part the current directory
+// is searched. Pattern rules: "*" matches any run of characters, dots
+// included; "?" exactly one character; letters match without regard to case
+// (ASCII); a name without a dot also matches as if it ended in ".", so
+// "*.*" and "*" match every name and "*." matches the names without a dot. An
+// empty pattern matches nothing. Host names that an OS/2 path cannot hold
+// without changing its meaning are not listed: those with a "\" (it would
+// split them) and those with ":" second (their first letter would be taken
+// for a drive); so are names of 256 characters or more.
+//   "E:\data\*.TXT" => "a.txt", "B.Txt"     "E:\data\?.c" => "x.c", not "xy.c"
+// Attributes of an entry: FILE_DIRECTORY for a directory; FILE_HIDDEN for a
+// name that begins with "." (not "." or ".."); FILE_SYSTEM for anything that
+// is neither a regular file nor a directory, a link to a directory and a
+// dangling link; FILE_READONLY when the owner may not write it;
+// FILE_ARCHIVED for a regular file. A link is reported with its target's
+// attributes, stamps and sizes. `attributes` selects: an entry is returned
+// when its hidden, system and directory bits are all among the may-have bits
+// (read-only and archived never exclude) and it has every must-have bit.
+//   FILE_NORMAL => plain files      MUST_HAVE_DIRECTORY | FILE_DIRECTORY =>
+//   directories without the hidden or system attribute, "." and ".." too
+// `*phdir` is HDIR_CREATE (a new handle is set there), HDIR_SYSTEM, or an
+// open handle, whose search starts over. `*count` is the number of entries
+// asked for (at least 1); one entry is placed at `buffer`, which has `size`
+// bytes (FindRecordSize of the name is needed), and `*count` is set to 1.
+// Returns NO_ERROR; ERROR_NO_MORE_FILES when nothing matches;
+// ERROR_PATH_NOT_FOUND for a missing directory (or one that is not a
+// directory); ERROR_ACCESS_DENIED when it cannot be read; ERROR_INVALID_DRIVE,
+// ERROR_INVALID_NAME and ERROR_FILENAME_EXCED_RANGE as PlatformHostPath says
+// (also for a pattern longer than 255); ERROR_TOO_MANY_OPEN_FILES when the
+// host has no descriptor left; ERROR_BUFFER_OVERFLOW when the first entry
+// does not fit; ERROR_INVALID_HANDLE for `*phdir` of no open search;
+// ERROR_INVALID_LEVEL for a level other than FIL_STANDARD;
+// ERROR_INVALID_PARAMETER for a null argument or a count of 0. On failure
+// `*count` is 0 and no handle is left open (an open handle passed in is
+// closed).
+APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, ULONG size,
+                    ULONG* count, ULONG infoLevel);
+
+// Places the next entry of search `hdir` at `buffer` (`size` bytes) and sets
+// `*count` to 1. ERROR_NO_MORE_FILES at the end (and on every later call);
+// ERROR_BUFFER_OVERFLOW when the entry does not fit (it stays the next one);
+// ERROR_INVALID_HANDLE for no open search; ERROR_INVALID_PARAMETER for a
+// null argument or a count of 0. A directory removed while it is searched
+// ends its list. `*count` is 0 on failure.
+APIRET DosFindNext(HDIR hdir, void* buffer, ULONG size, ULONG* count);
+
+// Ends search `hdir` and frees its handle. ERROR_INVALID_HANDLE for no open
+// search.
+APIRET DosFindClose(HDIR hdir);
+
+// The pattern rule of DosFindFirst for one name.
+//   ("*.*", "README") => true    ("*.txt", "A.TXT") => true
+//   ("a?c", "ac") => false       ("*.", "a.b") => false
+bool PlatformMatchName(PCSZ pattern, PCSZ name);
+
+// --- Test seams of the directory search ----------------------------------------
+// Number of searches open now.
+int PlatformOpenSearchCount();

@@ -11,35 +11,19 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 } // namespace
 
 int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
-    year -= month <= 2;
-    const int64_t era = FloorDiv(year, 400);
-    const int64_t yoe = year - era * 400;
-    const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+    return PlatformDaysFromCivil(year, month, day);
 }
 
 void FillCalendar(int64_t seconds, CalendarRecord& record) {
-    const int64_t days = FloorDiv(seconds, SECONDS_PER_DAY);
-    const int64_t rest = seconds - days * SECONDS_PER_DAY;
-    // Civil date from a day count (the inverse of DaysFromCivil).
-    const int64_t z = days + 719468;
-    const int64_t era = FloorDiv(z, 146097);
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t year = yoe + era * 400 + (month <= 2);
-    record.tm_sec = int32_t(rest % 60);
-    record.tm_min = int32_t(rest / 60 % 60);
-    record.tm_hour = int32_t(rest / 3600);
-    record.tm_mday = int32_t(day);
-    record.tm_mon = int32_t(month - 1);
-    record.tm_year = int32_t(year - 1900);
-    record.tm_wday = int32_t(((days + 4) % 7 + 7) % 7); // 1970-01-01 was a Thursday
-    record.tm_yday = int32_t(days - DaysFromCivil(year, 1, 1));
+    const PlatformCivilTime t = PlatformCivilFromSeconds(seconds);
+    record.tm_sec = t.second;
+    record.tm_min = t.minute;
+    record.tm_hour = t.hour;
+    record.tm_mday = t.day;
+    record.tm_mon = t.month - 1;
+    record.tm_year = int32_t(t.year - 1900);
+    record.tm_wday = t.weekday;
+    record.tm_yday = t.yearday;
     record.tm_isdst = 0;
 }
 
