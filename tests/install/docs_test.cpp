@@ -1,0 +1,63 @@
+// The manual page and the README's library examples.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "tests/install/install_support.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+// The README marks each example with a line
+//   <!-- example: tests/install/consumer/examples/NAME.cpp -->
+// right before its ```cpp block. Gives each marked path and its block; an
+// entry "" for a marker without a block after it.
+std::map<std::string, std::string> ReadmeExamples(const std::string& readme) {
+    const std::string open = "<!-- example: ", close = " -->";
+    std::map<std::string, std::string> examples;
+    std::istringstream in(readme);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(open, 0) != 0 || line.size() < open.size() + close.size() ||
+            line.compare(line.size() - close.size(), close.size(), close) != 0)
+            continue;
+        std::string path = line.substr(open.size(), line.size() - open.size() - close.size());
+        std::string block;
+        if (std::getline(in, line) && line == "```cpp") {
+            while (std::getline(in, line) && line != "```")
+                block += line + "\n";
+        }
+        examples[path] = block;
+    }
+    return examples;
+}
+
+} // namespace
+
+TEST(Docs, ManualPageRendersWithoutWarnings) {
+    hltest::RunOptions o;
+    o.env = {{"LC_ALL", "C"}};
+    hltest::RunResult r =
+        hltest::Run({HL_GROFF, "-ww", "-man", "-Tutf8", hlinstall::SourceDir() + "/man/hl.1"}, o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("hl - query a desktop object for its handle"), std::string::npos);
+}
+
+TEST(Docs, ReadmeExamplesAreTheSourcesTheConsumerCompiles) {
+    std::map<std::string, std::string> shown =
+        ReadmeExamples(hltest::ReadFile(hlinstall::SourceDir() + "/README.md"));
+    std::map<std::string, std::string> compiled;
+    for (const auto& file : hlinstall::ExampleSources())
+        compiled[file.substr(hlinstall::SourceDir().size() + 1)] = hltest::ReadFile(file);
+    ASSERT_GE(compiled.size(), 5u);
+    for (const auto& [path, text] : compiled) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(shown.count(path), 1u) << "the README does not show it";
+        EXPECT_EQ(shown[path], text);
+    }
+    for (const auto& [path, text] : shown)
+        EXPECT_EQ(compiled.count(path), 1u) << path;
+}

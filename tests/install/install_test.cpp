@@ -1,0 +1,282 @@
+// The installed tree and the Debian packages. The suite builds this source
+// tree once with the release preset in its own temporary folder and installs
+// it there; every test then uses that build and that tree.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/install/install_support.h"
+#include "tests/support/harness.h"
+
+namespace fs = std::filesystem;
+using hltest::ReadFile;
+using hltest::RunOptions;
+using hltest::RunResult;
+using hltest::TempDir;
+using hltest::WriteFile;
+
+namespace {
+
+// The project's version and the packages' Debian revision.
+#define DEB_VERSION HL_VERSION "-1"
+
+// What the consumer prints (the README's examples one after another) when
+// drive E: holds docs\a.txt, docs\sub\b.txt and docs\c.log.
+const char CONSUMER_OUTPUT[] =
+    "E:\\os2\\config.sys | 1 two 1 | 255,189 | 25\n"
+    "25.12.1995 14:30 |   38:30:00 | 01 Hour  30 Mins  | Time Error: 13/1/95 -1\n"
+    "E:\\docs\\a.txt (6 bytes)\n"
+    "E:\\docs\\sub\\b.txt (2 bytes)\n"
+    "walk ended with 18\n"
+    "OS2 Error 2: SYS0002: The file a.txt cannot be found.\n"
+    "desktop 255189 | editor found | 5920 is INVALID_OBJECTID\n";
+
+// Every file the installation puts in place, relative to the prefix.
+const std::set<std::string> INSTALLED_FILES = {
+    "bin/hl",
+    "share/man/man1/hl.1.gz",
+    "lib/libhl.a",
+    "include/hl/platform/os2.h",
+    "include/hl/text/cstring.h",
+    "include/hl/time/datetime.h",
+    "include/hl/errors/errors.h",
+    "include/hl/console/console.h",
+    "include/hl/files/files.h",
+    "include/hl/desktop/desktop.h",
+    "lib/cmake/hl/hlConfig.cmake",
+    "lib/cmake/hl/hlConfigVersion.cmake",
+    "lib/cmake/hl/hlTargets.cmake",
+    "lib/cmake/hl/hlTargets-release.cmake",
+    "lib/pkgconfig/hl.pc",
+};
+
+std::string Tail(const std::string& text) {
+    constexpr size_t keep = 6000;
+    return text.size() <= keep ? text : "..." + text.substr(text.size() - keep);
+}
+
+// Runs `argv` and passes when it ends with status 0; the failure message
+// holds the command and the end of its output.
+::testing::AssertionResult Succeeds(const std::vector<std::string>& argv,
+                                    const RunOptions& options = {}, RunResult* result = nullptr) {
+    RunResult r = hltest::Run(argv, options);
+    if (result) *result = r;
+    if (r.status == 0) return ::testing::AssertionSuccess();
+    std::string command;
+    for (const auto& a : argv)
+        command += a + " ";
+    return ::testing::AssertionFailure() << command << "ended with status " << r.status
+                                         << (r.timedOut ? " (timed out)" : "") << "\n--- stdout\n"
+                                         << Tail(r.out) << "\n--- stderr\n"
+                                         << Tail(r.err);
+}
+
+RunOptions Long(const std::string& cwd = {}) {
+    RunOptions o;
+    o.cwd = cwd;
+    o.timeoutSeconds = 400;
+    return o;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+std::set<std::string> FilesBelow(const std::string& root) {
+    std::set<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (!e.is_directory()) files.insert(fs::relative(e.path(), root).string());
+    return files;
+}
+
+// Compiles the consumer with the compiler alone: its sources, then `flags`
+// (what pkg-config gave).
+::testing::AssertionResult CompileConsumer(const std::string& output, const std::string& flags) {
+    std::vector<std::string> argv{HL_CXX,    "-std=c++17", "-Wall",
+                                  "-Wextra", "-Werror",    hlinstall::ConsumerDir() + "/main.cpp"};
+    for (const auto& f : hlinstall::ExampleSources())
+        argv.push_back(f);
+    for (const auto& w : Words(flags))
+        argv.push_back(w);
+    argv.insert(argv.end(), {"-o", output});
+    return Succeeds(argv, Long());
+}
+
+// Runs a consumer program in the fresh folder `dir`: drive E: holds the files
+// the walk example lists; the error stream and the store go there, too.
+void ExpectConsumerRuns(const std::string& program, const std::string& dir) {
+    fs::create_directories(dir + "/drive/docs/sub");
+    WriteFile(dir + "/drive/docs/a.txt", "hello\n");
+    WriteFile(dir + "/drive/docs/sub/b.txt", "x\n");
+    WriteFile(dir + "/drive/docs/c.log", "not listed\n");
+    RunOptions o;
+    o.cwd = dir;
+    o.env = {{"OS2_DRIVE_E", dir + "/drive"},
+             {"ERROR_OUTPUT", "E:\\errors.log"},
+             {"OS2_DESKTOP_DB", dir + "/desktop.db"}};
+    RunResult r = hltest::Run({program}, o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, CONSUMER_OUTPUT);
+    EXPECT_EQ(ReadFile(dir + "/drive/errors.log"), "could not open a.txt\r\n");
+}
+
+// Runs an hl binary on "<WP_DESKTOP>" with a store path in `dir`: the handle,
+// its low byte as the status, and no store created by the query.
+void ExpectDesktopHandle(const std::string& hl, const std::string& dir) {
+    RunOptions o;
+    o.env = {{"OS2_DESKTOP_DB", dir + "/desktop.db"}};
+    RunResult r = hltest::Run({hl, "<WP_DESKTOP>"}, o);
+    EXPECT_EQ(r.out, "255189");
+    EXPECT_EQ(r.status, 213); // 255189 & 0xFF
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(fs::exists(dir + "/desktop.db"));
+}
+
+} // namespace
+
+class Installed : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        tmp_ = new TempDir;
+        build_ = tmp_->file("build");
+        prefix_ = tmp_->file("prefix");
+        std::string jobs = std::to_string(std::max(2u, std::thread::hardware_concurrency()));
+        setup_ =
+            Succeeds({HL_CMAKE, "--preset", "release", "-B", build_}, Long(hlinstall::SourceDir()));
+        if (setup_) setup_ = Succeeds({HL_CMAKE, "--build", build_, "-j", jobs}, Long());
+        if (setup_) setup_ = Succeeds({HL_CMAKE, "--install", build_, "--prefix", prefix_}, Long());
+    }
+    static void TearDownTestSuite() {
+        delete tmp_;
+        tmp_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(setup_); }
+
+    static std::string Dir(const std::string& name) {
+        std::string dir = tmp_->file(name);
+        fs::create_directories(dir);
+        return dir;
+    }
+
+    static inline TempDir* tmp_ = nullptr;
+    static inline std::string build_;
+    static inline std::string prefix_;
+    static inline ::testing::AssertionResult setup_ = ::testing::AssertionFailure();
+};
+
+TEST_F(Installed, TreeHoldsTheCommandItsPageTheLibraryAndThePublicHeadersOnly) {
+    EXPECT_EQ(FilesBelow(prefix_), INSTALLED_FILES);
+    ExpectDesktopHandle(prefix_ + "/bin/hl", Dir("installed-hl"));
+}
+
+TEST_F(Installed, ConsumerBuildsWithTheCMakePackage) {
+    std::string build = Dir("consumer-cmake");
+    ASSERT_TRUE(Succeeds({HL_CMAKE, "-G", "Ninja", "-S", hlinstall::ConsumerDir(), "-B", build,
+                          "-DCMAKE_PREFIX_PATH=" + prefix_, "-DCMAKE_CXX_COMPILER=" HL_CXX},
+                         Long()));
+    ASSERT_TRUE(Succeeds({HL_CMAKE, "--build", build}, Long()));
+    ExpectConsumerRuns(build + "/consumer", Dir("run-cmake"));
+}
+
+TEST_F(Installed, ConsumerBuildsWithPkgConfig) {
+    RunOptions pc;
+    pc.env = {{"PKG_CONFIG_PATH", prefix_ + "/lib/pkgconfig"}};
+    RunResult r;
+    ASSERT_TRUE(Succeeds({HL_PKG_CONFIG, "--print-requires-private", "hl"}, pc, &r));
+    EXPECT_EQ(r.out, "sqlite3\n");
+    ASSERT_TRUE(Succeeds({HL_PKG_CONFIG, "--static", "--cflags", "--libs", "hl"}, pc, &r));
+    std::string program = Dir("consumer-pc") + "/consumer";
+    ASSERT_TRUE(CompileConsumer(program, r.out));
+    ExpectConsumerRuns(program, Dir("run-pc"));
+}
+
+TEST_F(Installed, DebianPackagesHoldTheirFilesAndTheCommandRuns) {
+    std::string debs = Dir("debs");
+    ASSERT_TRUE(Succeeds({HL_CPACK, "-G", "DEB", "-B", debs}, Long(build_)));
+    std::string hlDeb, devDeb;
+    for (const auto& e : fs::directory_iterator(debs)) {
+        std::string name = e.path().filename().string();
+        if (e.path().extension() != ".deb") continue;
+        if (name.rfind("hl_" DEB_VERSION "_", 0) == 0) hlDeb = e.path().string();
+        if (name.rfind("libhl-dev_" DEB_VERSION "_", 0) == 0) devDeb = e.path().string();
+    }
+    ASSERT_FALSE(hlDeb.empty()) << "no hl_" DEB_VERSION "_<arch>.deb in " << debs;
+    ASSERT_FALSE(devDeb.empty()) << "no libhl-dev_" DEB_VERSION "_<arch>.deb in " << debs;
+
+    struct Package {
+        std::string deb;
+        std::string fields;  // Package, Version, Section, Depends as dpkg-deb gives them
+        std::string summary; // the description's first line
+        std::set<std::string> files;
+    };
+    const Package packages[] = {
+        {hlDeb,
+         "Package: hl\nVersion: " DEB_VERSION "\nSection: utils\n",
+         "Query a desktop object for its handle",
+         {"./usr/bin/hl", "./usr/share/man/man1/hl.1.gz"}},
+        {devDeb,
+         "Package: libhl-dev\nVersion: " DEB_VERSION
+         "\nSection: libdevel\nDepends: libsqlite3-dev, "
+         "zlib1g-dev\n",
+         "Support library of hl (static library and headers)",
+         {"./usr/lib/libhl.a", "./usr/include/hl/platform/os2.h", "./usr/include/hl/text/cstring.h",
+          "./usr/include/hl/time/datetime.h", "./usr/include/hl/errors/errors.h",
+          "./usr/include/hl/console/console.h", "./usr/include/hl/files/files.h",
+          "./usr/include/hl/desktop/desktop.h", "./usr/lib/cmake/hl/hlConfig.cmake",
+          "./usr/lib/cmake/hl/hlConfigVersion.cmake", "./usr/lib/cmake/hl/hlTargets.cmake",
+          "./usr/lib/cmake/hl/hlTargets-release.cmake", "./usr/lib/pkgconfig/hl.pc"}},
+    };
+    std::string root = Dir("root");
+    for (const auto& p : packages) {
+        SCOPED_TRACE(p.deb);
+        RunResult r;
+        ASSERT_TRUE(Succeeds({HL_DPKG_DEB, "-f", p.deb, "Package", "Version", "Section", "Depends"},
+                             {}, &r));
+        EXPECT_EQ(r.out, p.fields);
+        ASSERT_TRUE(Succeeds({HL_DPKG_DEB, "-f", p.deb, "Maintainer", "Description"}, {}, &r));
+        EXPECT_NE(r.out.find("Maintainer: Brockmere <"), std::string::npos) << r.out;
+        // A summary line, then the long description's indented lines.
+        EXPECT_NE(r.out.find("\nDescription: " + p.summary + "\n "), std::string::npos) << r.out;
+
+        // Contents: the files listed and no other (directories aside).
+        ASSERT_TRUE(Succeeds({HL_DPKG_DEB, "-c", p.deb}, {}, &r));
+        std::set<std::string> files;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::vector<std::string> w = Words(line);
+            if (!w.empty() && w[0][0] != 'd') files.insert(w.back());
+        }
+        EXPECT_EQ(files, p.files);
+        ASSERT_TRUE(Succeeds({HL_DPKG_DEB, "-x", p.deb, root}));
+    }
+
+    // The packaged command is static (its package depends on nothing) and
+    // runs; its manual page renders.
+    RunResult r = hltest::Run({HL_LDD, root + "/usr/bin/hl"});
+    EXPECT_NE(r.status, 0) << "dynamically linked:\n" << r.out;
+    ExpectDesktopHandle(root + "/usr/bin/hl", Dir("packaged-hl"));
+    RunOptions ascii;
+    ascii.env = {{"LC_ALL", "C"}, {"MANWIDTH", "80"}};
+    ASSERT_TRUE(Succeeds({HL_MAN, "-l", root + "/usr/share/man/man1/hl.1.gz"}, ascii, &r));
+    EXPECT_NE(r.out.find("hl - query a desktop object for its handle"), std::string::npos) << r.out;
+
+    // The library package works where it was unpacked (hl.pc finds its
+    // prefix from its own place).
+    RunOptions pc;
+    pc.env = {{"PKG_CONFIG_PATH", root + "/usr/lib/pkgconfig"}};
+    ASSERT_TRUE(Succeeds({HL_PKG_CONFIG, "--static", "--cflags", "--libs", "hl"}, pc, &r));
+    EXPECT_NE(r.out.find(root), std::string::npos) << r.out;
+    std::string program = Dir("consumer-deb") + "/consumer";
+    ASSERT_TRUE(CompileConsumer(program, r.out));
+    ExpectConsumerRuns(program, Dir("run-deb"));
+}
