@@ -41,6 +41,12 @@ target_link_libraries(libhl INTERFACE $<BUILD_INTERFACE:PkgConfig::SQLITE3>
 # --- Runtime: the command and its manual page --------------------------------
 install(TARGETS hl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 
+# The copyright file Debian asks of every package.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/hl COMPONENT Runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libhl-dev COMPONENT Development)
+
 # Manual pages are installed compressed, as Debian expects.
 set(hl_man_source ${PROJECT_SOURCE_DIR}/man/hl.1)
 set(hl_man_build ${PROJECT_BINARY_DIR}/man/hl.1)

@@ -41,6 +41,8 @@ const char CONSUMER_OUTPUT[] =
 const std::set<std::string> INSTALLED_FILES = {
     "bin/hl",
     "share/man/man1/hl.1.gz",
+    "share/doc/hl/copyright",
+    "share/doc/libhl-dev/copyright",
     "lib/libhl.a",
     "include/hl/platform/os2.h",
     "include/hl/text/cstring.h",
@@ -223,13 +225,14 @@ TEST_F(Installed, DebianPackagesHoldTheirFilesAndTheCommandRuns) {
         {hlDeb,
          "Package: hl\nVersion: " DEB_VERSION "\nSection: utils\n",
          "Query a desktop object for its handle",
-         {"./usr/bin/hl", "./usr/share/man/man1/hl.1.gz"}},
+         {"./usr/bin/hl", "./usr/share/man/man1/hl.1.gz", "./usr/share/doc/hl/copyright"}},
         {devDeb,
          "Package: libhl-dev\nVersion: " DEB_VERSION
          "\nSection: libdevel\nDepends: libsqlite3-dev, "
          "zlib1g-dev\n",
          "Support library of hl (static library and headers)",
-         {"./usr/lib/libhl.a", "./usr/include/hl/platform/os2.h", "./usr/include/hl/text/cstring.h",
+         {"./usr/lib/libhl.a", "./usr/share/doc/libhl-dev/copyright",
+          "./usr/include/hl/platform/os2.h", "./usr/include/hl/text/cstring.h",
           "./usr/include/hl/time/datetime.h", "./usr/include/hl/errors/errors.h",
           "./usr/include/hl/console/console.h", "./usr/include/hl/files/files.h",
           "./usr/include/hl/desktop/desktop.h", "./usr/lib/cmake/hl/hlConfig.cmake",
