@@ -73,7 +73,8 @@ constexpr std::size_t FATAL_MESSAGE_SIZE = 180;
 // decimal>: " and then system message `ulCode` with `pszInsertion` (null is
 // the empty text) as its insertion, and returns `pszBuffer`. Never writes past
 // `cbSize` bytes and always ends the text with a terminator (for cbSize > 0):
-// a small buffer cuts the prefix or the message. cbSize 0 writes nothing.
+// a small buffer cuts the prefix or the message. cbSize 0 or a null buffer
+// writes nothing (and gives the buffer pointer back as it came).
 //   (2, buf, "a.txt", 100)    => "OS2 Error 2: SYS0002: The file a.txt cannot be found.\n"
 //   (0xFFFFFFFF, buf, "", 20) => "OS2 Error -1: SYS03" (message 4294967295 asked for)
 //   (2, buf, "a.txt", 5)      => "OS2 "

@@ -25,7 +25,8 @@ APIRET OpenErrorCode(int error) {
         return ERROR_OPEN_FAILED;
     case EROFS:
     case EISDIR:
-    case ELOOP: // a symbolic link in the target's place
+    case ELOOP: // too many symbolic links on the way (one in the target's
+                // place is EEXIST: a create-new open never follows it)
         return ERROR_ACCESS_DENIED;
     default:
         return HostErrorCode(error, ERROR_OPEN_FAILED);

@@ -56,6 +56,7 @@ TEST(OS2ErrorText, NeverWritesPastTheCallersSize) {
     char untouched = '#';
     EXPECT_EQ(OS2ErrorText(2, &untouched, "a.txt", 0), &untouched);
     EXPECT_EQ(untouched, '#');
+    EXPECT_EQ(OS2ErrorText(2, nullptr, "a.txt", 100), nullptr);
 }
 
 } // namespace

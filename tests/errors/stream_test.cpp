@@ -8,6 +8,7 @@
 
 #include "errors/errors.h"
 #include "tests/errors/error_child.h"
+#include "tests/support/pty.h"
 
 using hltest::FileExists;
 using hltest::ReadFile;
@@ -103,6 +104,29 @@ TEST_F(ErrorChildTest, ProcessWithATerminalOrWithoutOneHonoursErrorOutput) {
     auto r = Child({"write", "x\n"}, "plain.err", false);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(ReadFile(OnD("plain.err")), "x\r\n");
+}
+
+TEST_F(ErrorChildTest, ProcessWithATerminalWritesToTheConsole) {
+    // Without ERROR_OUTPUT a process with a controlling terminal writes to
+    // "CON", the terminal; "CON" named in the variable is the same place.
+    const std::optional<std::string> values[] = {std::nullopt, "CON", "con"};
+    for (const auto& value : values) {
+        SCOPED_TRACE(value.value_or("(unset)"));
+        hltest::PtyOptions options;
+        options.env = {{"OS2_DRIVE_C", driveC}, {"OS2_DRIVE_D", driveD}, {"ERROR_OUTPUT", value}};
+        options.cwd = driveD;
+        options.stdoutFile = tmp.file("out.txt");
+        std::filesystem::remove(options.stdoutFile);
+        hltest::PtySession child({ERROR_CHILD, "write", "a\n", "state", "flush"}, options);
+        hltest::PtyEnd end = child.Wait();
+        EXPECT_EQ(end.status, 0);
+        // The stream sends "a\r\n"; the terminal adds a carriage return of
+        // its own in front of the line feed.
+        EXPECT_EQ(child.Output(), "a\r\r\n");
+        EXPECT_EQ(ReadFile(options.stdoutFile), "write=0\ngood\n");
+        EXPECT_TRUE(Entries(driveC).empty());
+        EXPECT_TRUE(Entries(driveD).empty());
+    }
 }
 
 TEST_F(ErrorChildTest, TargetIsChosenOnceAndAFailureIsReportedOnce) {

@@ -8,6 +8,7 @@
 #include "platform/os2.h"
 #include "tests/platform/errors_pty.h"
 #include "tests/support/harness.h"
+#include "tests/support/privilege.h"
 
 using hltest::FileExists;
 using hltest::ReadFile;
@@ -53,6 +54,9 @@ TEST_F(ErrorTargetTest, FilesAreCreatedNewAndNothingExistingIsTouched) {
         {"Q:\\dir", [&] { std::filesystem::create_directory(Q("dir")); }, ERROR_OPEN_FAILED,
          nullptr},
         {"Q:\\nodir\\x.err", [] {}, ERROR_PATH_NOT_FOUND, nullptr},
+        {"Q:\\plain\\x.err", [&] { WriteFile(Q("plain"), "keep"); }, ERROR_PATH_NOT_FOUND, nullptr},
+        {"Q:\\loop\\x.err", [&] { std::filesystem::create_symlink(Q("loop"), Q("loop")); },
+         ERROR_ACCESS_DENIED, nullptr},
         {"", [] {}, ERROR_INVALID_NAME, nullptr},
         {"Q:\\bad\x01name", [] {}, ERROR_INVALID_NAME, nullptr},
         {"R:\\x.err", [] {}, ERROR_INVALID_DRIVE, nullptr},
@@ -78,8 +82,23 @@ TEST_F(ErrorTargetTest, FilesAreCreatedNewAndNothingExistingIsTouched) {
     }
     EXPECT_EQ(ReadFile(Q("old.err")), "keep");
     EXPECT_EQ(ReadFile(Q("file")), "keep");
+    EXPECT_EQ(ReadFile(Q("plain")), "keep");
     EXPECT_FALSE(FileExists(Q("missing")));
     EXPECT_EQ(PlatformOpenErrorTarget(nullptr, nullptr), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(ErrorTargetTest, ADirectoryThatMayNotBeWrittenDeniesAccess) {
+    std::filesystem::create_directory(Q("locked"));
+    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0); // for the unprivileged child under root
+    ASSERT_EQ(chmod(Q("locked").c_str(), 0555), 0);
+    EXPECT_EQ(hltest::RunWithoutRoot([] {
+                  HFILE file = 12345;
+                  APIRET rc = PlatformOpenErrorTarget("Q:\\locked\\x.err", &file);
+                  return rc == ERROR_ACCESS_DENIED && file == 12345u ? 0 : 1;
+              }),
+              0);
+    ASSERT_EQ(chmod(Q("locked").c_str(), 0755), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(Q("locked")));
 }
 
 TEST_F(ErrorTargetTest, DevicesNulAndCon) {

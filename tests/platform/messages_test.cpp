@@ -30,9 +30,9 @@ TEST(Messages, EveryReturnCodeOfTheSystemAndTheHostLayerHasItsOwnText) {
     std::vector<ULONG> numbers;
     for (ULONG n = 1; n <= 120; ++n)
         numbers.push_back(n);
-    for (ULONG n : {ERROR_INVALID_NAME, ERROR_ENVVAR_NOT_FOUND, ERROR_FILENAME_EXCED_RANGE,
-                    ERROR_MR_MSG_TOO_LONG, ERROR_MR_MID_NOT_FOUND, ERROR_MR_UN_ACC_MSGF,
-                    ERROR_MR_INV_IVCOUNT})
+    for (ULONG n : {ERROR_INVALID_NAME, ERROR_INVALID_LEVEL, ERROR_ENVVAR_NOT_FOUND,
+                    ERROR_FILENAME_EXCED_RANGE, ERROR_MR_MSG_TOO_LONG, ERROR_MR_MID_NOT_FOUND,
+                    ERROR_MR_UN_ACC_MSGF, ERROR_MR_INV_IVCOUNT})
         numbers.push_back(n);
     std::vector<std::string> seen;
     for (ULONG n : numbers) {
