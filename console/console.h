@@ -134,8 +134,10 @@ constexpr std::size_t VALUE_LINE_MAX = 255;
 // empty, blanks included, replaces the value; an empty line or the end of
 // input leaves it. Characters before the end of input without a newline are
 // a line. A longer line than VALUE_LINE_MAX keeps its first VALUE_LINE_MAX
-// characters and the rest of it is read and dropped. Returns `pszValue`; a
-// null `pszValue` shows no default, reads nothing and gives null.
+// characters and the rest of it is read and dropped. The line is a text: a
+// zero byte in it ends it (a line that begins with one is empty). Returns
+// `pszValue`; a null `pszValue` shows no default, reads nothing and gives
+// null.
 //   ("Name", "abc"), line "x y" => shows "Name [Return = abc ]: ", value "x y"
 //   ("Name", ""), empty line    => shows "Name: ", value ""
 char* AskValue(const char* pszPrompt, char* pszValue);

@@ -25,6 +25,7 @@ char* AskValue(const char* pszPrompt, char* pszValue) {
     if (c == '\n' && lastKeptIsCr) --length;
     line[length] = '\0';
     if (c == std::char_traits<char>::eof()) std::cin.clear(); // a terminal may give more later
-    if (length > 0) std::memcpy(pszValue, line, length + 1);
+    // The line is a text: it ends at its first zero byte, if any.
+    if (line[0] != '\0') std::memcpy(pszValue, line, std::strlen(line) + 1);
     return pszValue;
 }

@@ -54,8 +54,10 @@ TEST_F(TerminalRestore, SignalsThatEndTheProcessAtThePrompt) {
         int sig;
         std::string typed; // the key that sends it; empty: sent with kill()
     } cases[] = {
-        {"Ctrl-C", SIGINT, "\x03"}, {"SIGINT", SIGINT, ""},   {"SIGTERM", SIGTERM, ""},
-        {"SIGHUP", SIGHUP, ""},     {"SIGQUIT", SIGQUIT, ""}, {"Ctrl-\\", SIGQUIT, "\x1c"},
+        {"Ctrl-C", SIGINT, "\x03"}, {"SIGINT", SIGINT, ""},     {"SIGTERM", SIGTERM, ""},
+        {"SIGHUP", SIGHUP, ""},     {"SIGQUIT", SIGQUIT, ""},   {"Ctrl-\\", SIGQUIT, "\x1c"},
+        {"SIGPWR", SIGPWR, ""},     {"SIGIO", SIGIO, ""},       {"SIGSYS", SIGSYS, ""},
+        {"SIGRTMIN", SIGRTMIN, ""}, {"SIGRTMAX", SIGRTMAX, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,6 +85,56 @@ TEST_F(TerminalRestore, StopAndContinue) {
     PtyEnd end = hl->Wait();
     EXPECT_EQ(end.status, 0);
     EXPECT_NE(hl->Output().find("tw 255189"), std::string::npos);
+    ExpectSame(hl->SettingsAfter(), hl->SettingsBefore());
+}
+
+// The stops a terminal sends a job besides Ctrl-Z, and a stop sent by kill().
+TEST_F(TerminalRestore, OtherStops) {
+    for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        SCOPED_TRACE(sig);
+        auto hl = AtPrompt();
+        hl->Signal(sig);
+        ASSERT_TRUE(hl->WaitStopped());
+        ExpectSame(hl->SettingsAtStop(), hl->SettingsBefore());
+        hl->Continue();
+        ASSERT_TRUE(hl->WaitForKeyMode());
+        hl->Send("n");
+        PtyEnd end = hl->Wait();
+        EXPECT_EQ(end.status, 0);
+        ExpectSame(hl->SettingsAfter(), hl->SettingsBefore());
+    }
+}
+
+// The shell's "kill %1" of the stopped job: SIGTERM, then SIGCONT in the
+// background. The job ends at once; it does not stop again to put the
+// terminal back from the background.
+TEST_F(TerminalRestore, EndingSignalWhileInTheBackground) {
+    auto hl = AtPrompt();
+    hl->Send("\x1a");
+    ASSERT_TRUE(hl->WaitStopped());
+    hl->Signal(SIGTERM);
+    hl->ContinueInBackground();
+    PtyEnd end = hl->Wait();
+    EXPECT_EQ(end.signal, SIGTERM);
+    EXPECT_EQ(hl->Stops(), 1);
+    ExpectSame(hl->SettingsAfter(), hl->SettingsBefore());
+}
+
+// "bg" after Ctrl-Z: the prompt's read in the background stops the job
+// again, with the terminal left as it was; "fg" then takes the key.
+TEST_F(TerminalRestore, BackgroundThenForeground) {
+    auto hl = AtPrompt();
+    hl->Send("\x1a");
+    ASSERT_TRUE(hl->WaitStopped());
+    hl->ContinueInBackground();
+    ASSERT_TRUE(hl->WaitStopped());
+    ExpectSame(hl->SettingsAtStop(), hl->SettingsBefore());
+    hl->Continue();
+    ASSERT_TRUE(hl->WaitForKeyMode());
+    hl->Send("y");
+    PtyEnd end = hl->Wait();
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(hl->Stops(), 2);
     ExpectSame(hl->SettingsAfter(), hl->SettingsBefore());
 }
 

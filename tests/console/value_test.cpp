@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "tests/support/harness.h"
+
 namespace {
 
 class AskValueTest : public ConsoleTest {
@@ -51,6 +53,9 @@ TEST_F(AskValueTest, LineReplacesTheDefault) {
          "Name: ", std::string(254, 'L')},
         {"300 characters are cut", "", std::string(300, 'L') + "\n",
          "Name: ", std::string(255, 'L')},
+        // The line is a text: a zero byte ends it.
+        {"zero byte first", "abc", std::string("\0xy\n", 4), "Name [Return = abc ]: ", "abc"},
+        {"zero byte inside", "abc", std::string("x\0y\n", 4), "Name [Return = abc ]: ", "x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,6 +100,24 @@ TEST_F(AskValueTest, NullValueBufferReadsNothing) {
     Input("\n");
     AskValue(nullptr, value);
     EXPECT_EQ(Out(), " [Return = v ]: ");
+}
+
+// The real standard input of a process: a pipe, a cut line, then the end.
+TEST(AskValueProcess, ReadsLinesOfStandardInput) {
+    hltest::RunOptions o;
+    o.newSession = true;
+    o.stdinData = "\n  \n" + std::string(300, 'L') + "\r\nlast";
+    hltest::RunResult r = hltest::Run({VALUE_PROBE, "d e", "5"}, o);
+    EXPECT_EQ(r.out, "V [Return = d e ]: =d e\n"
+                     "V [Return = d e ]: =  \n"
+                     "V [Return =    ]: =" +
+                         std::string(255, 'L') +
+                         "\n"
+                         "V [Return = " +
+                         std::string(255, 'L') +
+                         " ]: =last\n"
+                         "V [Return = last ]: =last\n");
+    EXPECT_EQ(r.status, 0);
 }
 
 } // namespace

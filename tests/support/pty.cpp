@@ -152,11 +152,11 @@ void DefaultSignals() {
             char command = 0;
             while (read(commands, &command, 1) < 0 && errno == EINTR) {
             }
-            if (command != 'c') { // the test went away
+            if (command != 'c' && command != 'b') { // the test went away
                 kill(-pid, SIGKILL);
                 _exit(1);
             }
-            tcsetpgrp(tty, pid);
+            if (command == 'c') tcsetpgrp(tty, pid);
             kill(-pid, SIGCONT);
             continue;
         }
@@ -287,7 +287,10 @@ bool PtySession::ReadEvent(char& kind, int& value) {
     kind = e.kind;
     value = e.value;
     if (kind == 'B') before_ = e.settings;
-    if (kind == 'S') atStop_ = e.settings;
+    if (kind == 'S') {
+        atStop_ = e.settings;
+        ++stops_;
+    }
     if (kind == 'X') {
         after_ = e.settings;
         unreadAfter_ = e.unread;
@@ -336,6 +339,11 @@ bool PtySession::WaitStopped() {
 
 void PtySession::Continue() {
     char c = 'c';
+    WriteAll(commands_, &c, 1);
+}
+
+void PtySession::ContinueInBackground() {
+    char c = 'b';
     WriteAll(commands_, &c, 1);
 }
 

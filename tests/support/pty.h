@@ -7,7 +7,8 @@
 // program stops (Ctrl-Z), the leader takes the foreground back and reports;
 // Continue() is the shell's "fg". The terminal's settings are taken by the
 // leader before the program starts, whenever it stops and as soon as it
-// ends, so a test can compare them byte for byte.
+// ends, so a test can compare them byte for byte. ContinueInBackground() is
+// the shell's "bg".
 //
 // Waits are on events (text on the terminal, a stop, the end); the time
 // limit of a wait is only a guard against a hanging program.
@@ -75,6 +76,13 @@ class PtySession {
     // Brings the stopped program back to the foreground and continues it.
     void Continue();
 
+    // Continues the stopped program in the background, as the shell's "bg":
+    // the foreground stays with the session leader.
+    void ContinueInBackground();
+
+    // How many times the program stopped so far.
+    int Stops() const { return stops_; }
+
     // Waits until the program ends and the terminal's output is read to its
     // end.
     PtyEnd Wait();
@@ -110,6 +118,7 @@ class PtySession {
     termios atStop_{};
     termios after_{};
     int unreadAfter_ = 0;
+    int stops_ = 0;
 };
 
 } // namespace hltest
