@@ -113,8 +113,9 @@ TimeValue FileAccessTime(const char* path);
 // Reads "month day year" (three unsigned decimal numbers, white space
 // skipped before each, separated by runs of "/", "-", "," and ".") into a
 // packed date: day AND 0x1F, month AND 0x0F, (year - 80) AND 0x7F. No field
-// is tested; fields that were not read are 0. A "-" or "+" may lead the
-// first number ("-1" reads as 4294967295).
+// is tested; fields that were not read are 0. A "-" or "+" may lead a
+// number after its white space ("-1" reads as 4294967295, so "-1/1/95" has
+// month 15 and "12/ -7/95" day 25); a "-" right after a number separates.
 //   "12/25/95" => day 25, month 12, year 15     "1/1/00" => year 48
 //   "12-25"    => day 25, month 12, year 0      "12 / 25" => month 12 only
 FDATE TextToPackedDate(const char* text);
@@ -163,7 +164,8 @@ TimeValue PeriodStart(TimeValue t, int32_t P, int32_t offset);
 //   P from PERIOD_YEAR up      => calendar years (year1 - year0, whatever the
 //                                 day) / (P / PERIOD_YEAR), truncated
 //   any other P                => (t1 - t0) / P, truncated
-// The calendar forms give 0 when either time is below EARLIEST_TIME.
+// The calendar forms give 0 when either time is below EARLIEST_TIME; a
+// quotient outside 32 bits is taken modulo 2^32.
 //   1995-02-01 00:00, PERIOD_MONTH, 1995-01-31 23:00 => 1
 //   2005-06-01, PERIOD_DECADE, 1995-12-31 => 1
 int32_t PeriodsBetween(TimeValue t1, int32_t P, TimeValue t0);
@@ -205,7 +207,8 @@ constexpr unsigned TIME_ON_TODAY = 1;
 
 // The exception base of the library. szText holds a terminated message of
 // at most EXCEPTION_TEXT_SIZE - 1 characters; a CException of its own holds
-// the empty text.
+// the empty text. Besides GetText the destructor is virtual, so that an
+// exception object deleted through a CException pointer is destroyed whole.
 constexpr size_t EXCEPTION_TEXT_SIZE = 80;
 class CException {
   public:
@@ -319,7 +322,7 @@ char* FormatTime(TimeValue t, const char* pattern, char* buffer = nullptr);
 // cycle of P * n seconds starts at PeriodStart(t, P * n, 0) and
 // k = PeriodsBetween(t, P, cycle start). A P * n beyond 32 bits counts as
 // the nearest 32-bit value; k + 1 is printed as an unsigned 32-bit number.
-// `out` must hold the stem and 5 bytes more (up to 11 when k + 1 passes 999;
+// `out` must hold the stem and 5 bytes more (up to 12 when k + 1 passes 999;
 // SERIAL_NAME_AREA always does). Returns out.
 //   "APP.LOG", t = Wed 1995-12-27 15:30:00, P 86400, n 7 => "APP.007"
 //   same, P 2592000, n 13 => "APP.012"     "D:\\MY.DIR\\APP.LOG" => "D:\\MY.007"

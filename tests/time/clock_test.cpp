@@ -297,19 +297,34 @@ TEST(GmtSwitch, FirstTimeOperationPutsTzGmtOnce) {
 
 TEST(GmtSwitch, ClockKeepsTheZoneTheProcessStartedWith) {
     // The probe sets its clock to 2024-03-10 07:30:00 UTC after the switch.
+    const int64_t probeClock = 1710055800;
+    // Without TZ the host's default zone is the user's, as the host reads it.
+    std::string hostDefault;
+    {
+        hltest::ScopedEnv tz("TZ", std::nullopt);
+        tzset();
+        const std::time_t when = probeClock;
+        std::tm fields{};
+        localtime_r(&when, &fields);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S\n", &fields);
+        hostDefault = text;
+    }
+    tzset();
     struct Case {
-        const char* tz;
-        const char* wall;
+        std::optional<std::string> tz;
+        std::string wall;
     };
     const Case cases[] = {
-        {"America/New_York", "2024-03-10 03:30:00\n"},
-        {"Asia/Kolkata", "2024-03-10 13:00:00\n"},
-        {"UTC", "2024-03-10 07:30:00\n"},
+        {std::string("America/New_York"), "2024-03-10 03:30:00\n"},
+        {std::string("Asia/Kolkata"), "2024-03-10 13:00:00\n"},
+        {std::string("UTC"), "2024-03-10 07:30:00\n"},
+        {std::nullopt, hostDefault},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.tz);
+        SCOPED_TRACE(c.tz.value_or("(unset)"));
         hltest::RunOptions options;
-        options.env["TZ"] = std::string(c.tz);
+        options.env["TZ"] = c.tz;
         const auto result = hltest::Run({TIME_GMT_PROBE, "clock"}, options);
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, c.wall);
