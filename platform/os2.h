@@ -152,6 +152,18 @@ void PlatformForgetDriveDirs();
 
 // ---------------------------------------------------------------------------
 // Desktop object store (Workplace Shell object services)
+//
+// The objects live in one SQLite file per user (OS2_DESKTOP_DB, which may be
+// a symbolic link), created by the first change with mode 0600 and folders
+// of mode 0700 whatever the umask, in WAL mode, with the well-known objects:
+// "<WP_DESKTOP>" (WPDesktop, "Desktop", 255189) and on it the folders
+// "<WP_OS2SYS>", "<WP_CONFIG>", "<WP_PROMPTS>", "<WP_INFO>", "<WP_NOWHERE>",
+// "<WP_TEMPS>" (WPFolder), "<WP_DRIVES>" (WPDrives), "<WP_START>"
+// (WPStartup). Handles: 0x3xxxx for file-system objects, 0x2xxxx for the
+// others; never 0, never with a zero low byte, never handed out twice.
+// Several processes may change the store at once: every change waits up to
+// a few seconds for another one's lock, also while several writers create
+// the store together.
 // ---------------------------------------------------------------------------
 constexpr ULONG CO_FAILIFEXISTS = 0;
 constexpr ULONG CO_REPLACEIFEXISTS = 1;
@@ -162,8 +174,9 @@ constexpr size_t WP_MAX_OBJECTID = 255;
 
 // Handle of the object whose OBJECTID is `objectId`; 0 when there is none,
 // the ID is ill-formed (not "<" text ">", longer than WP_MAX_OBJECTID, or
-// holding a control character or ";") or the store cannot be read. Never
-// creates the store; without one the well-known objects answer.
+// holding a control character, ";" or a further "<" or ">") or the store
+// cannot be read. Never creates the store; without one (also a file whose
+// creator stopped before it made the tables) the well-known objects answer.
 //   WinQueryObject("<WP_DESKTOP>") => 255189
 HOBJECT WinQueryObject(PCSZ objectId);
 
@@ -174,13 +187,14 @@ HOBJECT WinQueryObject(PCSZ objectId);
 // it (new handle; a well-known object is never replaced), CO_UPDATEIFEXISTS
 // applies `setup` to it and returns its handle; other flags give 0.
 // Every "KEY=value;" entry of `setup` is stored (keys upper-cased; a later
-// entry for a key wins; TITLE also renames). Returns the handle, 0 when
-// nothing was created. One transaction.
+// entry for a key wins; TITLE also renames; a null `setup` is the empty
+// text). Returns the handle, 0 when nothing was created. One transaction.
 HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, ULONG flags);
 
 // Applies `setup` to the object `handle` (TITLE renames it, OBJECTID gives it
-// a new ID when that ID is free). False for an unknown handle, an ill-formed
-// setup or a taken ID; nothing is half applied. One transaction.
+// a new ID when that ID is free; a null `setup` applies nothing). False for
+// an unknown handle, an ill-formed setup or a taken ID; nothing is half
+// applied. One transaction.
 BOOL WinSetObjectData(HOBJECT handle, PCSZ setup);
 
 // Parses a setup string into its entries: "KEY=value;" one after another, a
@@ -464,7 +478,8 @@ APIRET PlatformOpenErrorTarget(PCSZ target, HFILE* file);
 // Writes `length` bytes to `file`, all of them unless a failure stops it;
 // `*written` (may be null) is set to the bytes written. NO_ERROR;
 // ERROR_INVALID_HANDLE, ERROR_DISK_FULL, ERROR_BROKEN_PIPE or
-// ERROR_WRITE_FAULT.
+// ERROR_WRITE_FAULT; ERROR_INVALID_PARAMETER for a null buffer with a
+// non-zero length.
 APIRET DosWrite(HFILE file, const void* buffer, ULONG length, ULONG* written);
 
 // --- Test seams of the error-reporting services ----------------------------
@@ -479,13 +494,17 @@ PCSZ PlatformMessageText(ULONG number);
 // The keyboard is the controlling terminal ("/dev/tty"). KbdCharIn puts it in
 // non-canonical mode without echo for the one key it reads (signals are still
 // delivered, output is processed as usual) and restores the terminal's own
-// settings as soon as the key is in. While the mode is on, every signal that
-// would end the process (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,
-// SIGUSR1, SIGUSR2, SIGABRT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF) first
-// restores the terminal and then ends the process with its default action; a
-// stop (SIGTSTP, Ctrl-Z) restores the terminal before the process stops and
-// takes the settings the terminal has then and re-enters the mode when the
-// process goes on in the foreground (SIGCONT). Only signals left at their
+// settings as soon as the key is in. While a key is awaited, every signal
+// whose default action ends the process (SIGHUP, SIGINT, SIGQUIT, SIGTERM,
+// SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGABRT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+// SIGPROF, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP, SIGIO, SIGPWR,
+// SIGSTKFLT and SIGRTMIN..SIGRTMAX) first restores the terminal and then ends
+// the process with its default action; a stop (SIGTSTP from Ctrl-Z, SIGTTIN,
+// SIGTTOU) restores the terminal before the process stops. When the process
+// goes on in the foreground (SIGCONT), the settings the terminal has then
+// become the ones to restore, and the mode is entered again; in the
+// background ("bg") the terminal is left alone, and the read stops the
+// process again until it is in the foreground. Only signals left at their
 // default action are taken over, and only while a key is awaited; DosExit
 // restores the terminal too.
 //
@@ -565,8 +584,10 @@ void PlatformUseTerminal();
 // ---------------------------------------------------------------------------
 // System information
 // ---------------------------------------------------------------------------
-constexpr ULONG QSV_VERSION_MAJOR = 11; // 20 for OS/2 2.x, 30 for 3.0, ...
-constexpr ULONG QSV_VERSION_MINOR = 12; // 0, 10, 11, 45, ...
+// OS/2 reports major 20 from 2.0 on (2.1 is 20.10, Warp 3 20.30, Warp 4
+// 20.40, 4.5 20.45).
+constexpr ULONG QSV_VERSION_MAJOR = 11;
+constexpr ULONG QSV_VERSION_MINOR = 12;
 
 // Fills `buffer` (`size` bytes) with one ULONG for each index from `first` to
 // `last`. Only the version indexes 11 and 12 are answered, from the setting

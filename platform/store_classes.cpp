@@ -6,13 +6,13 @@
 namespace store {
 
 const WellKnown kWellKnown[] = {
-    {"<WP_DESKTOP>", "WPDesktop", "Desktop", 255189},  // 0x3E4D5
+    {"<WP_DESKTOP>", "WPDesktop", "Desktop", 255189}, // 0x3E4D5
     {"<WP_OS2SYS>", "WPFolder", "OS/2 System", 0x3E4D6},
     {"<WP_CONFIG>", "WPFolder", "System Setup", 0x3E4D7},
     {"<WP_PROMPTS>", "WPFolder", "Command Prompts", 0x3E4D8},
     {"<WP_INFO>", "WPFolder", "Information", 0x3E4D9},
     {"<WP_NOWHERE>", "WPFolder", "Nowhere", 0x3E4DA},
-    {"<WP_TEMPS>", "WPTemplates", "Templates", 0x3E4DB},
+    {"<WP_TEMPS>", "WPFolder", "Templates", 0x3E4DB},
     {"<WP_DRIVES>", "WPDrives", "Drives", 0x3E4DC},
     {"<WP_START>", "WPStartup", "Startup", 0x3E4DD},
 };
@@ -45,21 +45,45 @@ struct ClassInfo {
 
 const ClassInfo kClasses[] = {
     // File-system classes.
-    {"WPFileSystem", true, false}, {"WPFolder", true, true},       {"WPDesktop", true, true},
-    {"WPStartup", true, true},     {"WPDrives", true, true},       {"WPTemplates", true, true},
-    {"WPRootFolder", true, true},  {"WPNetwork", true, true},      {"WPDataFile", true, false},
-    {"WPProgramFile", true, false}, {"WPCommandFile", true, false}, {"WPIcon", true, false},
-    {"WPBitmap", true, false},     {"WPPointer", true, false},     {"WPMet", true, false},
+    {"WPFileSystem", true, false},
+    {"WPFolder", true, true},
+    {"WPDesktop", true, true},
+    {"WPStartup", true, true},
+    {"WPDrives", true, true},
+    {"WPTemplates", true, true},
+    {"WPRootFolder", true, true},
+    {"WPNetwork", true, true},
+    {"WPDataFile", true, false},
+    {"WPProgramFile", true, false},
+    {"WPCommandFile", true, false},
+    {"WPIcon", true, false},
+    {"WPBitmap", true, false},
+    {"WPPointer", true, false},
+    {"WPMet", true, false},
     {"WPPif", true, false},
     // Abstract classes.
-    {"WPAbstract", false, false},  {"WPProgram", false, false},    {"WPShadow", false, false},
-    {"WPPrinter", false, false},   {"WPRPrinter", false, false},   {"WPClock", false, false},
-    {"WPColorPalette", false, false}, {"WPFontPalette", false, false},
-    {"WPSchemePalette", false, false}, {"WPSystem", false, false}, {"WPKeyboard", false, false},
-    {"WPMouse", false, false},     {"WPSound", false, false},      {"WPCountry", false, false},
-    {"WPSpool", false, false},     {"WPPower", false, false},      {"WPWinConfig", false, false},
-    {"WPMinWinViewer", false, false}, {"WPShredder", false, false}, {"WPDisk", false, false},
-    {"WPSpecialNeeds", false, false}, {"WPLaunchPad", false, false},
+    {"WPAbstract", false, false},
+    {"WPProgram", false, false},
+    {"WPShadow", false, false},
+    {"WPPrinter", false, false},
+    {"WPRPrinter", false, false},
+    {"WPClock", false, false},
+    {"WPColorPalette", false, false},
+    {"WPFontPalette", false, false},
+    {"WPSchemePalette", false, false},
+    {"WPSystem", false, false},
+    {"WPKeyboard", false, false},
+    {"WPMouse", false, false},
+    {"WPSound", false, false},
+    {"WPCountry", false, false},
+    {"WPSpool", false, false},
+    {"WPPower", false, false},
+    {"WPWinConfig", false, false},
+    {"WPMinWinViewer", false, false},
+    {"WPShredder", false, false},
+    {"WPDisk", false, false},
+    {"WPSpecialNeeds", false, false},
+    {"WPLaunchPad", false, false},
 };
 
 const ClassInfo* FindClass(const char* name) {

@@ -19,6 +19,7 @@ namespace store {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+constexpr int kRetryMs = 5;
 
 struct Connection {
     std::string path;
@@ -32,14 +33,29 @@ void Close(Connection& c) {
     c.path.clear();
 }
 
-// Creates every missing folder of `dir` with mode 0700.
+// Creates every missing folder of `dir` with mode 0700, whatever the umask.
 bool MakeDirs(const std::string& dir) {
     if (dir.empty()) return true;
     struct stat st;
     if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
     size_t slash = dir.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !MakeDirs(dir.substr(0, slash))) return false;
-    return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
+    if (mkdir(dir.c_str(), 0700) == 0) return chmod(dir.c_str(), 0700) == 0;
+    return errno == EEXIST;
+}
+
+// Creates the store's file, or opens it when it is there (the path may be a
+// symbolic link). A file still empty gets mode 0600 whatever the umask;
+// SQLite gives its -wal and -shm files the mode of the database file. False
+// when it cannot be had as a regular file.
+bool MakeStoreFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok =
+        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_size != 0 || fchmod(fd, 0600) == 0);
+    close(fd);
+    return ok;
 }
 
 // Closing the connections when the process ends lets the last one out
@@ -80,22 +96,37 @@ CREATE TABLE IF NOT EXISTS counters(
 INSERT OR IGNORE INTO counters VALUES('abstract', 131073), ('filesystem', 196609);
 )sql";
 
+bool IsBusy(int rc) {
+    return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
+}
+
+// The journal mode is a property of the file: it is set once, outside any
+// transaction. Changing it takes the file's exclusive lock, for which SQLite
+// does not call the busy handler: a writer that finds another one setting up
+// a new store at the same moment tries again for up to kBusyTimeoutMs.
+bool SetWalMode(sqlite3* db) {
+    for (int waited = 0;; waited += kRetryMs) {
+        int rc = SQLITE_OK;
+        std::string journal;
+        {
+            Statement mode(db, "PRAGMA journal_mode");
+            rc = mode.ok() ? mode.step() : sqlite3_errcode(db);
+            if (rc == SQLITE_ROW) journal = mode.textColumn(0);
+        }
+        if (journal == "wal") return true;
+        if (rc == SQLITE_ROW) {
+            Statement set(db, "PRAGMA journal_mode=WAL");
+            rc = set.ok() ? set.step() : sqlite3_errcode(db);
+            if (rc == SQLITE_ROW && set.textColumn(0) == "wal") return true;
+        }
+        if (!IsBusy(rc) || waited >= kBusyTimeoutMs) return false;
+        sqlite3_sleep(kRetryMs);
+    }
+}
+
 bool Initialise(sqlite3* db) {
-    // The journal mode is a property of the file: set it once, outside any
-    // transaction. Another process setting it at the same time may hold the
-    // lock; the busy timeout covers that.
-    std::string journal;
-    {
-        Statement mode(db, "PRAGMA journal_mode");
-        if (!mode.ok() || mode.step() != SQLITE_ROW) return false;
-        journal = mode.textColumn(0);
-    }
-    if (journal != "wal") {
-        Statement set(db, "PRAGMA journal_mode=WAL");
-        if (!set.ok() || set.step() != SQLITE_ROW || set.textColumn(0) != "wal") return false;
-    }
-    if (!Exec(db, "PRAGMA synchronous=NORMAL") ||
-        !Exec(db, "PRAGMA journal_size_limit=1048576") ||
+    if (!SetWalMode(db)) return false;
+    if (!Exec(db, "PRAGMA synchronous=NORMAL") || !Exec(db, "PRAGMA journal_size_limit=1048576") ||
         !Exec(db, "PRAGMA wal_autocheckpoint=100") || !Exec(db, "PRAGMA foreign_keys=ON"))
         return false;
     return InWriteTransaction(db, [&] {
@@ -126,10 +157,21 @@ bool Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// True when the store at `db` holds its tables; false with `*missing` set
+// when it does not yet (its creator was stopped before it filled it in), and
+// false on a read error.
+bool IsFilledIn(sqlite3* db, bool* missing) {
+    Statement version(db, "PRAGMA user_version");
+    if (!version.ok() || version.step() != SQLITE_ROW) return false;
+    *missing = version.intColumn(0) == 0;
+    return !*missing;
+}
+
 sqlite3* ReadConnection(bool* missing) {
     *missing = false;
     std::string path = PlatformStorePath();
-    if (g_read.db && g_read.path == path) return g_read.db;
+    if (g_read.db && g_read.path == path)
+        return IsFilledIn(g_read.db, missing) ? g_read.db : nullptr;
     Close(g_read);
     struct stat st;
     if (path.empty() || stat(path.c_str(), &st) != 0) {
@@ -149,7 +191,7 @@ sqlite3* ReadConnection(bool* missing) {
     Configure(db);
     g_read.db = db;
     g_read.path = path;
-    return db;
+    return IsFilledIn(db, missing) ? db : nullptr;
 }
 
 sqlite3* WriteConnection() {
@@ -158,13 +200,8 @@ sqlite3* WriteConnection() {
     Close(g_write);
     if (path.empty()) return nullptr;
     size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakeDirs(path.substr(0, slash)))
-        return nullptr;
-    // Create the file ourselves so that it gets mode 0600 whatever the umask;
-    // SQLite gives its journal files the same mode.
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return nullptr;
-    close(fd);
+    if (slash != std::string::npos && slash > 0 && !MakeDirs(path.substr(0, slash))) return nullptr;
+    if (!MakeStoreFile(path)) return nullptr;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
@@ -218,7 +255,8 @@ long long Statement::intColumn(int index) {
 std::string Statement::textColumn(int index) {
     const unsigned char* t = sqlite3_column_text(stmt_, index);
     int n = sqlite3_column_bytes(stmt_, index);
-    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(n)) : std::string();
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(n))
+             : std::string();
 }
 
 void Statement::reset() {

@@ -33,8 +33,9 @@ bool IsFolderClass(const char* className);
 
 // A connection to the store, or null. ReadConnection opens read-only and
 // never creates anything; it gives null with `*missing` set when there is no
-// store yet (no file, or an empty one). WriteConnection creates the store
-// (mode 0600, WAL, the well-known objects) when it is missing.
+// store yet (no file, an empty one, or one whose creator stopped before it
+// made the tables). WriteConnection creates the store (mode 0600, WAL, the
+// well-known objects) when it is missing or not filled in.
 sqlite3* ReadConnection(bool* missing);
 sqlite3* WriteConnection();
 

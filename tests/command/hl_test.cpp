@@ -1,8 +1,11 @@
 // The hl command as a process: its standard output bytes and exit status.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "platform/os2.h"
 #include "tests/support/harness.h"
+#include "tests/support/privilege.h"
 
 using hltest::RunHl;
 using hltest::RunResult;
@@ -71,8 +74,9 @@ TEST_F(HlCommand, FindsAnObjectCreatedEarlier) {
 }
 
 TEST_F(HlCommand, HostileArgumentsNeverCrashNorMatchAnotherObject) {
-    ASSERT_NE(WinCreateObject("WPProgram", "A", "OBJECTID=<A>;", "<WP_DESKTOP>", 0), 0u);
-    std::string before = hltest::ReadFile(db);
+    const HOBJECT a = WinCreateObject("WPProgram", "A", "OBJECTID=<A>;", "<WP_DESKTOP>", 0);
+    ASSERT_NE(a, 0u);
+    const long count = PlatformObjectCount();
     const std::string args[] = {"<" + std::string(100 * 1024, 'Q') + ">",
                                 std::string(100 * 1024, 'Q'),
                                 "<\xc3\x28\xff\xfe>",
@@ -80,14 +84,65 @@ TEST_F(HlCommand, HostileArgumentsNeverCrashNorMatchAnotherObject) {
                                 "' OR 1=1 --",
                                 "WP_DESKTOP",
                                 "<A>;DROP TABLE objects"};
-    for (const std::string& a : args) {
-        SCOPED_TRACE(a.substr(0, 40));
-        RunResult r = Hl({a});
+    for (const std::string& arg : args) {
+        SCOPED_TRACE(arg.substr(0, 40));
+        RunResult r = Hl({arg});
         EXPECT_EQ(r.out, "0");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.signal, 0);
     }
-    EXPECT_EQ(Hl({"<A>"}).out, std::to_string(WinQueryObject("<A>")));
+    EXPECT_EQ(Hl({"<A>"}).out, std::to_string(a));
+    // The store is as it was.
+    EXPECT_EQ(PlatformObjectCount(), count);
+    PlatformObjectInfo info;
+    ASSERT_TRUE(PlatformQueryObjectInfo(a, info));
+    EXPECT_EQ(info.objectId, "<A>");
+    EXPECT_EQ(info.title, "A");
+}
+
+// Handles of 2^31 and more are printed unsigned; the exit status is the
+// handle's low byte.
+TEST_F(HlCommand, LargeHandlesArePrintedUnsigned) {
+    ASSERT_NE(WinCreateObject("WPProgram", "A", "", "<WP_DESKTOP>", 0), 0u);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+    sqlite3_busy_timeout(raw, 5000);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "INSERT INTO objects VALUES(2147483648, '<HALF>', 'WPProgram', 'H', "
+                           "'<WP_DESKTOP>'), (4294967295, '<TOP>', 'WPProgram', 'T', "
+                           "'<WP_DESKTOP>'), (2147483903, '<ODD>', 'WPProgram', 'O', "
+                           "'<WP_DESKTOP>')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    const std::pair<const char*, const char*> cases[] = {
+        {"<HALF>", "2147483648"}, {"<TOP>", "4294967295"}, {"<ODD>", "2147483903"}};
+    for (const auto& [id, digits] : cases) {
+        SCOPED_TRACE(id);
+        RunResult r = Hl({id});
+        EXPECT_EQ(r.out, digits);
+        EXPECT_EQ(r.status, static_cast<int>(std::stoul(digits) & 0xFF));
+    }
+}
+
+// A store the user may not read: the query answers 0 and leaves it alone.
+TEST_F(HlCommand, UnreadableStoreAnswersZero) {
+    const HOBJECT a = WinCreateObject("WPProgram", "A", "OBJECTID=<A>;", "<WP_DESKTOP>", 0);
+    ASSERT_NE(a, 0u);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0); // for the unprivileged child under root
+    ASSERT_EQ(chmod(dir.file("store").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(db.c_str(), 0), 0);
+    const int rc = hltest::RunWithoutRoot([this] {
+        for (const char* id : {"<A>", "<WP_DESKTOP>", "<NO_SUCH>"}) {
+            RunResult r = Hl({id});
+            if (r.signal != 0 || r.timedOut || !r.err.empty()) return 1;
+            if (r.out != "0" || r.status != 0) return 2;
+        }
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(chmod(db.c_str(), 0600), 0);
+    EXPECT_EQ(Hl({"<A>"}).out, std::to_string(a));
 }
 
 TEST_F(HlCommand, DamagedStoreAnswersZero) {

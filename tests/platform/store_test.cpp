@@ -54,7 +54,7 @@ std::string Sql(const std::string& path, const std::string& sql) {
 
 TEST_F(StoreTest, WellKnownObjectsAnswerWithoutAStoreAndNoFileIsCreated) {
     const std::pair<const char*, HOBJECT> known[] = {
-        {"<WP_DESKTOP>", 255189}, {"<WP_OS2SYS>", 0x3E4D6}, {"<WP_DRIVES>", 0x3E4DC},
+        {"<WP_DESKTOP>", 255189}, {"<WP_OS2SYS>", 0x3E4D6},  {"<WP_DRIVES>", 0x3E4DC},
         {"<WP_START>", 0x3E4DD},  {"<WP_NOWHERE>", 0x3E4DA}, {"<NO_SUCH>", 0}};
     for (const auto& [id, handle] : known) {
         SCOPED_TRACE(id);
@@ -62,6 +62,42 @@ TEST_F(StoreTest, WellKnownObjectsAnswerWithoutAStoreAndNoFileIsCreated) {
     }
     EXPECT_EQ(PlatformObjectCount(), 9);
     EXPECT_FALSE(hltest::FileExists(db));
+}
+
+TEST_F(StoreTest, WellKnownObjectsHaveTheirClassesTitlesAndPlaces) {
+    struct Known {
+        const char* id;
+        const char* cls;
+        const char* location;
+    };
+    const Known known[] = {
+        {"<WP_DESKTOP>", "WPDesktop", ""},           {"<WP_OS2SYS>", "WPFolder", "<WP_DESKTOP>"},
+        {"<WP_CONFIG>", "WPFolder", "<WP_DESKTOP>"}, {"<WP_PROMPTS>", "WPFolder", "<WP_DESKTOP>"},
+        {"<WP_INFO>", "WPFolder", "<WP_DESKTOP>"},   {"<WP_NOWHERE>", "WPFolder", "<WP_DESKTOP>"},
+        {"<WP_TEMPS>", "WPFolder", "<WP_DESKTOP>"},  {"<WP_DRIVES>", "WPDrives", "<WP_DESKTOP>"},
+        {"<WP_START>", "WPStartup", "<WP_DESKTOP>"},
+    };
+    // Before any store exists, and as seeded into a new one.
+    for (bool stored : {false, true}) {
+        if (stored) {
+            ASSERT_NE(Create(""), 0u);
+        }
+        std::set<HOBJECT> handles;
+        for (const Known& k : known) {
+            SCOPED_TRACE(std::string(k.id) + (stored ? " stored" : " without a store"));
+            HOBJECT h = WinQueryObject(k.id);
+            ASSERT_NE(h, 0u);
+            EXPECT_TRUE(handles.insert(h).second);
+            EXPECT_EQ(h >> 16, 3u); // file-system objects
+            EXPECT_NE(h & 0xFF, 0u);
+            PlatformObjectInfo info = Info(h);
+            EXPECT_EQ(info.objectId, k.id);
+            EXPECT_EQ(info.className, k.cls);
+            EXPECT_EQ(info.location, k.location);
+            EXPECT_FALSE(info.title.empty());
+        }
+        EXPECT_EQ(Info(255189).title, "Desktop");
+    }
 }
 
 TEST_F(StoreTest, CreatedObjectIsStoredWithItsSettings) {
@@ -106,14 +142,12 @@ TEST_F(StoreTest, CreationFlagsDecideWhatAnExistingIdGets) {
     EXPECT_EQ(Info(first).settings.at("A"), "1");
     EXPECT_EQ(Create("OBJECTID=<DUP>;", "WPProgram", "<WP_DESKTOP>", 3), 0u);
 
-    EXPECT_EQ(Create("OBJECTID=<DUP>;B=3;", "WPProgram", "<WP_DESKTOP>", CO_UPDATEIFEXISTS),
-              first);
+    EXPECT_EQ(Create("OBJECTID=<DUP>;B=3;", "WPProgram", "<WP_DESKTOP>", CO_UPDATEIFEXISTS), first);
     PlatformObjectInfo updated = Info(first);
     EXPECT_EQ(updated.settings.at("A"), "1"); // merged, not replaced
     EXPECT_EQ(updated.settings.at("B"), "3");
 
-    HOBJECT second = Create("OBJECTID=<DUP>;C=4;", "WPProgram", "<WP_DESKTOP>",
-                            CO_REPLACEIFEXISTS);
+    HOBJECT second = Create("OBJECTID=<DUP>;C=4;", "WPProgram", "<WP_DESKTOP>", CO_REPLACEIFEXISTS);
     ASSERT_NE(second, 0u);
     EXPECT_NE(second, first); // a handle is never reused
     PlatformObjectInfo gone;
@@ -122,8 +156,7 @@ TEST_F(StoreTest, CreationFlagsDecideWhatAnExistingIdGets) {
     EXPECT_EQ(Info(second).settings.count("A"), 0u);
 
     // The shell's own objects are never replaced.
-    EXPECT_EQ(Create("OBJECTID=<WP_DESKTOP>;", "WPFolder", "<WP_NOWHERE>", CO_REPLACEIFEXISTS),
-              0u);
+    EXPECT_EQ(Create("OBJECTID=<WP_DESKTOP>;", "WPFolder", "<WP_NOWHERE>", CO_REPLACEIFEXISTS), 0u);
     EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 255189u);
 }
 
@@ -188,6 +221,8 @@ TEST_F(StoreTest, SetObjectDataAppliesAllOrNothing) {
     EXPECT_FALSE(WinSetObjectData(0x2FFFE, "TITLE=X;"));
     EXPECT_FALSE(WinSetObjectData(0, "TITLE=X;"));
     EXPECT_TRUE(WinSetObjectData(a, ""));
+    EXPECT_TRUE(WinSetObjectData(a, nullptr));
+    EXPECT_EQ(Info(a).title, "Renamed");
 
     PlatformFailSetObjectData(1);
     EXPECT_FALSE(WinSetObjectData(a, "TITLE=Seam;"));
@@ -228,8 +263,16 @@ TEST_F(StoreTest, HostileIdsFindNothingAndChangeNothing) {
     HOBJECT a = Create("OBJECTID=<A>;");
     ASSERT_NE(a, 0u);
     std::string big = "<" + std::string(100 * 1024, 'A') + ">";
-    const std::string ids[] = {big, "<\xff\xfe\x80>", "<A>' OR 1=1 --", "<A' OR '1'='1>",
-                               "WP_DESKTOP", "A", "", "<>", "<A>\n", "<a>"};
+    const std::string ids[] = {big,
+                               "<\xff\xfe\x80>",
+                               "<A>' OR 1=1 --",
+                               "<A' OR '1'='1>",
+                               "WP_DESKTOP",
+                               "A",
+                               "",
+                               "<>",
+                               "<A>\n",
+                               "<a>"};
     for (const std::string& id : ids) {
         SCOPED_TRACE(id.substr(0, 40));
         EXPECT_EQ(WinQueryObject(id.c_str()), 0u);
@@ -237,6 +280,24 @@ TEST_F(StoreTest, HostileIdsFindNothingAndChangeNothing) {
     EXPECT_EQ(WinQueryObject(nullptr), 0u);
     EXPECT_EQ(PlatformObjectCount(), 10);
     EXPECT_EQ(Sql(db, "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(StoreTest, ObjectIdsOfUpTo255CharactersAreAcceptedLongerOnesRefused) {
+    ASSERT_EQ(WP_MAX_OBJECTID, 255u);
+    for (size_t length : {size_t{3}, size_t{254}, size_t{255}, size_t{256}, size_t{1000}}) {
+        SCOPED_TRACE(length);
+        const std::string id =
+            "<" + std::string(length - 2, static_cast<char>('a' + length % 26)) + ">";
+        HOBJECT h = Create("OBJECTID=" + id + ";");
+        if (length > WP_MAX_OBJECTID) {
+            EXPECT_EQ(h, 0u);
+            EXPECT_EQ(WinQueryObject(id.c_str()), 0u);
+            continue;
+        }
+        ASSERT_NE(h, 0u);
+        EXPECT_EQ(WinQueryObject(id.c_str()), h);
+        EXPECT_EQ(Info(h).objectId, id);
+    }
 }
 
 TEST_F(StoreTest, DamagedOrMissingStoresAnswerZeroWithoutHarm) {
@@ -258,14 +319,109 @@ TEST_F(StoreTest, DamagedOrMissingStoresAnswerZeroWithoutHarm) {
     EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 255189u);
 }
 
+// A process killed while it created the store may leave a database that has
+// its journal mode but not yet its tables: the well-known objects still
+// answer, and the next change fills the store in.
+TEST_F(StoreTest, StoreWithoutItsTablesCountsAsNoStoreYet) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    const std::string before = hltest::ReadFile(db);
+    ASSERT_FALSE(before.empty());
+
+    EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 255189u);
+    EXPECT_EQ(WinQueryObject("<NO_SUCH>"), 0u);
+    EXPECT_EQ(PlatformObjectCount(), 9);
+    EXPECT_EQ(Info(0x3E4DC).className, "WPDrives");
+    hltest::RunResult r = hltest::RunHl({"<WP_DESKTOP>"}, {.env = {{"OS2_DESKTOP_DB", db}}});
+    EXPECT_EQ(r.out, "255189");
+    EXPECT_EQ(hltest::ReadFile(db), before);
+
+    HOBJECT h = Create("OBJECTID=<LATE>;");
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(WinQueryObject("<LATE>"), h);
+    EXPECT_EQ(PlatformObjectCount(), 10);
+}
+
+// A store whose pages were overwritten: every query answers 0 or the right
+// handle, and reading leaves the file as it was.
+TEST_F(StoreTest, StoreWithDamagedPagesIsReadWithoutHarm) {
+    hltest::RunResult made =
+        hltest::Run({STORE_WRITER, "D", "300"}, {.env = {{"OS2_DESKTOP_DB", db}}});
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::vector<std::string> handles;
+    size_t start = 0;
+    for (size_t nl; (nl = made.out.find('\n', start)) != std::string::npos; start = nl + 1)
+        handles.push_back(made.out.substr(start, nl - start));
+    ASSERT_EQ(handles.size(), 300u);
+    ASSERT_FALSE(hltest::FileExists(db + "-wal")); // checkpointed when the writer ended
+
+    std::string bytes = hltest::ReadFile(db);
+    ASSERT_GT(bytes.size(), 4u * 4096u);
+    for (size_t i = 4096; i < bytes.size(); i += 3)
+        bytes[i] = static_cast<char>(i * 7);
+    hltest::WriteFile(db, bytes);
+
+    for (size_t i : {size_t{0}, size_t{150}, size_t{299}}) {
+        const std::string id = "<D_" + std::to_string(i) + ">";
+        SCOPED_TRACE(id);
+        HOBJECT h = WinQueryObject(id.c_str());
+        EXPECT_TRUE(h == 0 || std::to_string(h) == handles[i]) << h;
+        hltest::RunResult r = hltest::RunHl({id}, {.env = {{"OS2_DESKTOP_DB", db}}});
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_TRUE(r.out == "0" || r.out == handles[i]) << r.out;
+    }
+    EXPECT_EQ(hltest::ReadFile(db), bytes);
+}
+
+// The store may be reached through a symbolic link, for queries and changes.
+TEST_F(StoreTest, StoreReachedThroughASymbolicLink) {
+    ASSERT_EQ(mkdir(dir.file("real").c_str(), 0700), 0);
+    const std::string link = dir.file("link.db");
+    ASSERT_EQ(symlink(dir.file("real/desktop.db").c_str(), link.c_str()), 0);
+    ScopedEnv viaLink("OS2_DESKTOP_DB", link);
+    EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 255189u);
+    HOBJECT h = Create("OBJECTID=<LINKED>;");
+    ASSERT_NE(h, 0u);
+    EXPECT_TRUE(hltest::FileExists(dir.file("real/desktop.db")));
+    hltest::RunResult r = hltest::RunHl({"<LINKED>"}, {.env = {{"OS2_DESKTOP_DB", link}}});
+    EXPECT_EQ(r.out, std::to_string(h));
+}
+
+// The store and the folders made for it are private to their owner, whatever
+// the umask.
+TEST_F(StoreTest, StoreIsPrivateWhateverTheUmask) {
+    for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{0277}}) {
+        SCOPED_TRACE(mask);
+        const std::string path = dir.file("m" + std::to_string(mask) + "/a/desktop.db");
+        ScopedEnv store("OS2_DESKTOP_DB", path);
+        const mode_t old = umask(mask);
+        HOBJECT h = Create("");
+        umask(old);
+        ASSERT_NE(h, 0u);
+        for (const std::string& p : {path, path + "-wal", path + "-shm"}) {
+            struct stat st;
+            ASSERT_EQ(stat(p.c_str(), &st), 0) << p;
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << p;
+        }
+        for (const std::string& d :
+             {dir.file("m" + std::to_string(mask)), dir.file("m" + std::to_string(mask) + "/a")}) {
+            struct stat st;
+            ASSERT_EQ(stat(d.c_str(), &st), 0) << d;
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << d;
+        }
+    }
+}
+
 TEST_F(StoreTest, QueryIsNotBlockedByAWriterInALongTransaction) {
     HOBJECT a = Create("OBJECTID=<A>;");
     ASSERT_NE(a, 0u);
     sqlite3* writer = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &writer), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; DELETE FROM settings;", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(writer, "BEGIN IMMEDIATE; DELETE FROM settings;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     EXPECT_EQ(WinQueryObject("<A>"), a);
     hltest::RunResult r = hltest::RunHl({"<A>"}, {.env = {{"OS2_DESKTOP_DB", db}}});
     EXPECT_EQ(r.out, std::to_string(a));
@@ -283,7 +439,8 @@ TEST_F(StoreTest, EightWritersAtOnceLoseNothing) {
                 hltest::Run({STORE_WRITER, "W" + std::to_string(i), "500"},
                             {.env = {{"OS2_DESKTOP_DB", db}}, .timeoutSeconds = 240});
         });
-    for (auto& t : runs) t.join();
+    for (auto& t : runs)
+        t.join();
     std::set<std::string> handles;
     for (const auto& r : results) {
         EXPECT_EQ(r.status, 0) << r.err;
@@ -294,6 +451,35 @@ TEST_F(StoreTest, EightWritersAtOnceLoseNothing) {
     EXPECT_EQ(handles.size(), 4000u);
     EXPECT_EQ(Sql(db, "SELECT COUNT(*) FROM objects WHERE object_id GLOB '<W[0-7]_*'"), "4000");
     EXPECT_EQ(Sql(db, "PRAGMA integrity_check"), "ok");
+}
+
+// Writers that find no store create it together: none of them fails while
+// another one sets the store up.
+TEST_F(StoreTest, EightWritersCreatingTheStoreTogetherAllSucceed) {
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const std::string path = dir.file("new" + std::to_string(round) + ".db");
+        const std::string gate = dir.file("gate" + std::to_string(round));
+        std::vector<std::thread> runs;
+        std::vector<hltest::RunResult> results(8);
+        for (int i = 0; i < 8; ++i)
+            runs.emplace_back([&, i] {
+                results[static_cast<size_t>(i)] =
+                    hltest::Run({STORE_WRITER, "N" + std::to_string(i), "3", gate},
+                                {.env = {{"OS2_DESKTOP_DB", path}}});
+            });
+        // Let them go together once all of them are ready.
+        for (int i = 0; i < 8; ++i)
+            while (!hltest::FileExists(gate + ".N" + std::to_string(i)))
+                usleep(500);
+        hltest::WriteFile(gate, "");
+        for (auto& t : runs)
+            t.join();
+        for (const auto& r : results)
+            EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Sql(path, "SELECT COUNT(*) FROM objects WHERE object_id GLOB '<N[0-7]_*'"), "24");
+        EXPECT_EQ(Sql(path, "PRAGMA journal_mode"), "wal");
+    }
 }
 
 TEST_F(StoreTest, WriterKilledMidChangeLeavesAnIntactStore) {
