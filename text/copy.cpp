@@ -36,7 +36,10 @@ char* FillToWidth(char* pszDest, const char* pszText, unsigned width) {
     }
     CopyToBuffer(pszDest, pszText, width);
     const std::size_t length = std::strlen(pszText);
-    if (static_cast<std::int64_t>(width) - static_cast<std::int64_t>(length) < 1) return pszDest;
+    // width - length taken as a signed 32-bit number: below 1 when the text
+    // is not shorter than the width, and also when the difference passes
+    // INT32_MAX.
+    if (length >= width || width - length > static_cast<std::size_t>(INT32_MAX)) return pszDest;
     if (length == 0) return pszDest;
     // pszDest[0, length) already holds the text; each later character repeats
     // the one a text's length before it.

@@ -93,6 +93,11 @@ char* CopyToBuffer(char* pszDest, const char* pszSource, unsigned size);
 // empty text gives an empty result. Returns `pszDest`.
 //   ("ab", 5) => "ababa"      ("-", 10) => "----------"      ("abcdef", 4) => "abc"
 //   ("abc", 3) => "ab"        ("", 5) => ""                  (any, 0) => ""
+// width - length is taken as a signed 32-bit number: when it passes INT32_MAX
+// (as for a width of UINT_MAX, whose width + 1 bytes no area holds) the text
+// is only copied as by CopyToBuffer with size width, and nothing more is
+// written.
+//   ("ab", UINT_MAX) => "ab"
 char* FillToWidth(char* pszDest, const char* pszText, unsigned width);
 
 // ---------------------------------------------------------------------------
@@ -135,8 +140,11 @@ constexpr std::size_t REPLACE_REPEATED_AREA = 256;
 //   ("one two one", "one", "1") => "1 two 1"
 //   ("a", "a", "aa") => 202 "a"s (the bound of 201 replacements)
 // A text is never longer than REPLACE_REPEATED_AREA - 1 (255) characters: one
-// that would grow past that at some step (or is handed in longer) is cut
-// there to its first 255 characters and the steps go on with it.
+// that would grow past that at some step is cut there to its first 255
+// characters and the steps go on with it. A text handed in longer is searched
+// whole by the first step, whose result is cut the same way (without an
+// occurrence, the text's first 255 characters).
+//   (300 "x"s, "x", "") => 55 "x"s (299 cut to 255, then 200 more steps)
 // `pszOutput` needs at most REPLACE_REPEATED_AREA bytes.
 char* ReplaceRepeated(const char* pszText, const char* pszPattern, const char* pszReplacement,
                       char* pszOutput);
@@ -172,7 +180,8 @@ constexpr std::size_t CSTRING_MAX_PATH = 260;
 // Joins a directory and a name with one backslash into `pszOutput`, then
 // shrinks every run of backslashes in the result to one. A null or empty
 // directory adds nothing; a null name adds nothing. Returns `pszOutput`,
-// which must hold the result.
+// which must hold the result: the runs are shrunk as the text is written, so
+// no more room than the collapsed path and its terminator is ever used.
 //   ("E:\\os2", "x.ini") => "E:\\os2\\x.ini"    ("E:\\os2\\", "x.ini") => the same
 //   (nullptr or "", "x.ini") => "x.ini"        ("E:\\os2", nullptr) => "E:\\os2\\"
 //   ("\\\\server\\share", "a") => "\\server\\share\\a"

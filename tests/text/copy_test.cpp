@@ -50,20 +50,18 @@ TEST(CopyToBuffer, CopiesSizeMinusOneCharactersAndTerminates) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.source) + " " + std::to_string(c.size));
         Area source = Exact(c.source);
-        Area dest(c.size);
+        Area dest(c.size); // exactly size bytes
         EXPECT_EQ(CopyToBuffer(dest.get(), source.get(), c.size), dest.get());
         EXPECT_EQ(dest.str(), c.result);
     }
 }
 
 TEST(CopyToBuffer, SizeZeroWritesNothing) {
+    // A zero-size area has no room even for the terminator.
     Area source = Exact("abc");
-    Area none(0); // any write is reported by AddressSanitizer
-    EXPECT_EQ(CopyToBuffer(none.get(), source.get(), 0), none.get());
-
-    Area kept(4, "old");
-    CopyToBuffer(kept.get(), source.get(), 0);
-    EXPECT_EQ(kept.str(), "old");
+    Area old(4, "old");
+    EXPECT_EQ(CopyToBuffer(old.get(), source.get(), 0), old.get());
+    EXPECT_EQ(old.str(), "old");
 }
 
 TEST(FillToWidth, RepeatsTheTextToTheWidth) {
@@ -83,6 +81,28 @@ TEST(FillToWidth, RepeatsTheTextToTheWidth) {
         Area dest(c.width + 1); // width + 1 bytes
         EXPECT_EQ(FillToWidth(dest.get(), text.get(), c.width), dest.get());
         EXPECT_EQ(dest.str(), c.result);
+    }
+}
+
+TEST(FillToWidth, WidthFarBeyondTheTextOnlyCopies) {
+    // width - length taken as a signed 32-bit number is below 1 once it passes
+    // INT32_MAX (for a width of UINT_MAX no area holds width + 1 bytes): the
+    // text is copied as by CopyToBuffer and not repeated. Only the copy and its
+    // terminator are written.
+    const struct {
+        const char* text;
+        unsigned width;
+    } cases[] = {
+        {"ab", 0xFFFFFFFFu},
+        {"ab", 0x80000002u}, // difference 0x80000000
+        {"", 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.width));
+        Area text = Exact(c.text);
+        Area dest(std::string(c.text).size() + 1);
+        EXPECT_EQ(FillToWidth(dest.get(), text.get(), c.width), dest.get());
+        EXPECT_EQ(dest.str(), c.text);
     }
 }
 
