@@ -1,8 +1,6 @@
 // Path composition: JoinPath and ComposePath with its shared result area.
 #include "text/cstring.h"
 
-#include <cstring>
-
 namespace {
 
 // The result area of ComposePath calls made without an output area. It lives
@@ -10,13 +8,17 @@ namespace {
 char g_composedPath[CSTRING_MAX_PATH];
 
 // Writes a path into `out`, taking at most `capacity` characters, and shrinks
-// every run of backslashes and every run of colons to one as it goes. That is
-// the outcome of collapsing "\\\\" and then "::" over the whole text (a run
-// of one separator never vanishes, so it cannot join two runs of the other),
-// and it lets a cut result keep as much of the path as fits.
+// every run of backslashes (and, with `colons`, every run of colons) to one as
+// it goes. That is the outcome of collapsing "\\\\" and then "::" over the
+// whole text (a run of one separator never vanishes, so it cannot join two
+// runs of the other); it lets a cut result keep as much of the path as fits,
+// and the output area never needs more room than the collapsed path.
 class PathWriter {
   public:
-    PathWriter(char* out, std::size_t capacity) : out_(out), capacity_(capacity) { out_[0] = '\0'; }
+    PathWriter(char* out, std::size_t capacity, bool colons)
+        : out_(out), capacity_(capacity), colons_(colons) {
+        out_[0] = '\0';
+    }
 
     void Add(const char* text) {
         for (; *text != '\0'; ++text)
@@ -24,7 +26,7 @@ class PathWriter {
     }
 
     void Add(char c) {
-        if ((c == '\\' || c == ':') && length_ > 0 && out_[length_ - 1] == c) return;
+        if ((c == '\\' || (colons_ && c == ':')) && length_ > 0 && out_[length_ - 1] == c) return;
         if (length_ == capacity_) return;
         out_[length_++] = c;
         out_[length_] = '\0';
@@ -33,6 +35,7 @@ class PathWriter {
   private:
     char* out_;
     std::size_t capacity_;
+    bool colons_;
     std::size_t length_ = 0;
 };
 
@@ -43,16 +46,13 @@ bool BeginsWithDrive(const char* directory) {
 } // namespace
 
 char* JoinPath(const char* pszDirectory, const char* pszName, char* pszOutput) {
-    pszOutput[0] = '\0';
-    std::size_t length = 0;
+    PathWriter writer(pszOutput, static_cast<std::size_t>(-1), false);
     if (pszDirectory != nullptr && *pszDirectory != '\0') {
-        length = std::strlen(pszDirectory);
-        std::memcpy(pszOutput, pszDirectory, length);
-        pszOutput[length++] = '\\';
-        pszOutput[length] = '\0';
+        writer.Add(pszDirectory);
+        writer.Add('\\');
     }
-    if (pszName != nullptr) CopyString(pszOutput + length, pszName);
-    return CollapsePattern(pszOutput, "\\\\");
+    if (pszName != nullptr) writer.Add(pszName);
+    return pszOutput;
 }
 
 char* ComposePath(char* pszOutput, const char* pszName, const char* pszExtension,
@@ -60,7 +60,7 @@ char* ComposePath(char* pszOutput, const char* pszName, const char* pszExtension
     if (pszName == nullptr || *pszName == '\0') return g_composedPath;
     const bool shared = pszOutput == nullptr;
     char* out = shared ? g_composedPath : pszOutput;
-    PathWriter writer(out, shared ? CSTRING_MAX_PATH - 1 : static_cast<std::size_t>(-1));
+    PathWriter writer(out, shared ? CSTRING_MAX_PATH - 1 : static_cast<std::size_t>(-1), true);
     if (!BeginsWithDrive(pszDirectory) && pszDrive != nullptr && *pszDrive != '\0') {
         writer.Add(pszDrive);
         writer.Add(':');

@@ -39,6 +39,24 @@ TEST(JoinPath, JoinsWithOneBackslash) {
     }
 }
 
+TEST(JoinPath, NeedsNoMoreRoomThanTheCollapsedPath) {
+    // The seam's backslash and a directory's own trailing one collapse as
+    // they are written: an area of the result's size is enough.
+    const struct {
+        const char *directory, *name, *result;
+    } cases[] = {
+        {"#`\\", "", "#`\\"},
+        {"E:\\os2\\\\", "\\\\x.ini", "E:\\os2\\x.ini"},
+        {"\\\\\\", nullptr, "\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        Area out(std::string(c.result).size() + 1);
+        EXPECT_EQ(JoinPath(c.directory, c.name, out.get()), out.get());
+        EXPECT_EQ(out.str(), c.result);
+    }
+}
+
 TEST(ComposePath, ComposesDriveDirectoryNameAndExtension) {
     const struct {
         const char *name, *extension, *directory, *drive, *result;
