@@ -134,6 +134,8 @@ HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, U
                 if (!del.ok() || del.bind(1, static_cast<long long>(existing)).step() !=
                                      SQLITE_DONE)
                     return false;
+                // The replaced object may have been the location itself.
+                if (!LocationExists(db, location)) return false;
             }
         }
         HOBJECT handle = NextHandle(db, store::IsFileSystemClass(className));

@@ -155,6 +155,12 @@ TEST_F(StoreTest, CreationFlagsDecideWhatAnExistingIdGets) {
     EXPECT_EQ(WinQueryObject("<DUP>"), second);
     EXPECT_EQ(Info(second).settings.count("A"), 0u);
 
+    // An object cannot replace the folder it is to be placed in.
+    HOBJECT folder = Create("OBJECTID=<BOX>;", "WPFolder");
+    ASSERT_NE(folder, 0u);
+    EXPECT_EQ(Create("OBJECTID=<BOX>;", "WPFolder", "<BOX>", CO_REPLACEIFEXISTS), 0u);
+    EXPECT_EQ(WinQueryObject("<BOX>"), folder);
+
     // The shell's own objects are never replaced.
     EXPECT_EQ(Create("OBJECTID=<WP_DESKTOP>;", "WPFolder", "<WP_NOWHERE>", CO_REPLACEIFEXISTS), 0u);
     EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 255189u);
