@@ -48,8 +48,14 @@ APIRET SaveCurrentDir(char* szTo) {
     return rc == ERROR_BUFFER_OVERFLOW ? ERROR_FILENAME_EXCED_RANGE : rc;
 }
 
+// Returns to the saved drive and directory, trying twice. A failed attempt
+// can leave the process on the saved drive but not in its directory; then it
+// goes back to where it was before the attempt, never a third place.
 void ChangeBack(const char* szSaved) {
-    if (!walk::ChangeDriveDirChecked(szSaved)) walk::ChangeDriveDirChecked(szSaved);
+    char szHere[FEF_PATH_AREA];
+    const bool known = SaveCurrentDir(szHere) == NO_ERROR;
+    if (walk::ChangeDriveDirChecked(szSaved) || walk::ChangeDriveDirChecked(szSaved)) return;
+    if (known) walk::ChangeDriveDirChecked(szHere);
 }
 
 } // namespace

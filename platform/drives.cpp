@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/drives_internal.h"
@@ -37,6 +38,9 @@ char Upper(char c) {
 // "/a//b/" => "/a/b"; "/" stays; a value that is not absolute => "".
 std::string NormalizeRoot(const char* value) {
     if (value == nullptr || value[0] != '/') return "";
+    const size_t length = strlen(value);
+    if (strstr(value, "//") == nullptr && (length == 1 || value[length - 1] != '/'))
+        return std::string(value, length); // already in shape
     std::string out;
     for (const char* p = value; *p; ++p) {
         if (*p == '/' && !out.empty() && out.back() == '/') continue;
@@ -119,12 +123,16 @@ std::string DirOfDrive(int drive, const std::string& root) {
     return RememberedDir(drive, root);
 }
 
-void SplitInto(const std::string& text, std::vector<std::string>& parts) {
+// Appends the components of `text` ("a/b", without "." or "..") to `rel`.
+void AppendComponents(const std::string& text, std::string& rel) {
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('/', start);
         if (end == std::string::npos) end = text.size();
-        if (end > start) parts.push_back(text.substr(start, end - start));
+        if (end > start) {
+            if (!rel.empty()) rel.push_back('/');
+            rel.append(text, start, end - start);
+        }
         start = end + 1;
     }
 }
@@ -159,38 +167,42 @@ APIRET ResolveOs2Path(PCSZ os2Path, ResolvedPath& out) {
     std::string root = PlatformDriveRoot(static_cast<char>('A' + drive - 1));
     if (root.empty()) return ERROR_INVALID_DRIVE;
 
-    std::vector<std::string> parts;
-    if (*rest != '\\' && *rest != '/') SplitInto(DirOfDrive(drive, root), parts);
-    std::string component;
-    for (const char* p = rest;; ++p) {
-        if (*p == '\\' || *p == '/' || *p == '\0') {
-            if (component == "..") {
-                if (!parts.empty()) parts.pop_back();
-            } else if (!component.empty() && component != ".") {
-                if (component.size() > MAX_COMPONENT) return ERROR_FILENAME_EXCED_RANGE;
-                parts.push_back(component);
-            }
-            component.clear();
-            if (*p == '\0') break;
-        } else {
-            component.push_back(*p);
+    // The components joined by "/": "." and empty ones dropped, ".." taking
+    // the last one away (never climbing above the root).
+    std::string rel;
+    rel.reserve(CCHMAXPATH);
+    if (*rest != '\\' && *rest != '/') AppendComponents(DirOfDrive(drive, root), rel);
+    for (const char* p = rest;;) {
+        while (*p == '\\' || *p == '/')
+            ++p;
+        if (*p == '\0') break;
+        const char* start = p;
+        while (*p != '\0' && *p != '\\' && *p != '/')
+            ++p;
+        const size_t size = static_cast<size_t>(p - start);
+        if (size == 1 && start[0] == '.') continue;
+        if (size == 2 && start[0] == '.' && start[1] == '.') {
+            const size_t cut = rel.rfind('/');
+            rel.resize(cut == std::string::npos ? 0 : cut);
+            continue;
         }
+        if (size > MAX_COMPONENT) return ERROR_FILENAME_EXCED_RANGE;
+        if (!rel.empty()) rel.push_back('/');
+        rel.append(start, size);
     }
     // The fully qualified OS/2 name ("E:\" and the components) must fit a path area.
-    size_t qualified = 3;
-    std::string rel;
-    for (const std::string& part : parts) {
-        if (!rel.empty()) rel.push_back('/');
-        rel += part;
-        qualified += part.size() + 1;
-    }
-    if (!parts.empty()) --qualified;
-    if (qualified > CCHMAXPATH - 1) return ERROR_FILENAME_EXCED_RANGE;
+    if (3 + rel.size() > CCHMAXPATH - 1) return ERROR_FILENAME_EXCED_RANGE;
 
+    out.host.clear();
+    out.host.reserve(root.size() + 1 + rel.size());
+    out.host += root;
+    if (!rel.empty()) {
+        if (root != "/") out.host += '/';
+        out.host += rel;
+    }
     out.drive = drive;
-    out.root = root;
-    out.rel = rel;
-    out.host = JoinHost(root, rel);
+    out.root = std::move(root);
+    out.rel = std::move(rel);
     return NO_ERROR;
 }
 

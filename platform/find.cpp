@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/drives_internal.h"
@@ -21,23 +23,32 @@ namespace {
 
 constexpr ULONG ATTRIBUTE_BITS =
     FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
+constexpr size_t KEPT_SEARCHES = 4; // closed search areas kept for the next searches
 
 // Index = handle; 0 is never used, 1 is HDIR_SYSTEM.
 std::vector<std::unique_ptr<Search>> g_searches(2);
 int g_openCount = 0;
+long g_replayed = 0;   // searches served from the listing before them
+uint64_t g_checks = 0; // status reads made to see whether a directory changed
+std::vector<std::unique_ptr<Search>> g_spare; // closed, ready to be used again
 
 // The search closed last while others stayed open: its directory, still
-// open for the next search of the same directory, and its records.
+// open for the next search of the same directory, and what it read.
 struct Closed {
     std::string host;
     int fd = -1;
-    InfoMap listed;
+    Listing listing;
+    bool hasBefore = false;
+    DirState before;
 };
 Closed g_lastClosed;
 
 void ForgetClosed() {
     if (g_lastClosed.fd >= 0) close(g_lastClosed.fd);
-    g_lastClosed = Closed{};
+    g_lastClosed.fd = -1;
+    g_lastClosed.host.clear();
+    g_lastClosed.listing.Clear();
+    g_lastClosed.hasBefore = false;
 }
 
 Search* Find(HDIR hdir) {
@@ -45,17 +56,30 @@ Search* Find(HDIR hdir) {
     return g_searches[hdir].get();
 }
 
+std::unique_ptr<Search> NewSearch() {
+    if (g_spare.empty()) return std::unique_ptr<Search>(new Search); // the area needs no clearing
+    std::unique_ptr<Search> search = std::move(g_spare.back());
+    g_spare.pop_back();
+    return search;
+}
+
 void Close(HDIR hdir) {
     std::unique_ptr<Search> search = std::move(g_searches[hdir]);
     --g_openCount;
     ForgetClosed();
     if (g_openCount > 0) {
-        g_lastClosed.host = std::move(search->host);
+        std::swap(g_lastClosed.host, search->host);
+        std::swap(g_lastClosed.listing, search->listing);
         g_lastClosed.fd = search->fd;
-        g_lastClosed.listed = std::move(search->listed);
+        g_lastClosed.hasBefore = search->hasBefore;
+        g_lastClosed.before = search->before;
     } else {
         close(search->fd);
     }
+    search->fd = -1;
+    search->listing.Clear();
+    search->prior.Clear();
+    if (g_spare.size() < KEPT_SEARCHES) g_spare.push_back(std::move(search));
 }
 
 HDIR FreeHandle() {
@@ -69,15 +93,12 @@ APIRET OpenFailure(int error) {
     return HostErrorCode(error, ERROR_PATH_NOT_FOUND); // ENOENT, ENOTDIR, ELOOP ...
 }
 
-// Splits `fileSpec` into its directory part and its pattern.
-void SplitSpec(const char* fileSpec, std::string& directory, std::string& pattern) {
-    const char* last = nullptr;
-    for (const char* p = fileSpec; *p; ++p)
-        if (*p == '\\' || *p == '/') last = p;
-    const char* cut = last != nullptr ? last + 1 : fileSpec;
-    if (last == nullptr && fileSpec[0] != '\0' && fileSpec[1] == ':') cut = fileSpec + 2;
-    directory.assign(fileSpec, cut);
-    pattern.assign(cut);
+// Where the pattern of `fileSpec` begins: behind the last "\" or "/", or
+// behind a drive alone ("E:*.txt").
+size_t PatternStart(const char* fileSpec, size_t length) {
+    for (size_t i = length; i > 0; --i)
+        if (fileSpec[i - 1] == '\\' || fileSpec[i - 1] == '/') return i;
+    return length >= 2 && fileSpec[1] == ':' ? 2 : 0;
 }
 
 // Opens directory `host`, relative to its parent when a search has that open
@@ -85,13 +106,26 @@ void SplitSpec(const char* fileSpec, std::string& directory, std::string& patter
 int OpenDirectory(const std::string& host) {
     const size_t slash = host.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && slash + 1 < host.size()) {
-        const std::string parent = host.substr(0, slash);
+        const std::string_view parent(host.data(), slash);
         for (const std::unique_ptr<Search>& search : g_searches)
             if (search && search->fd >= 0 && search->host == parent)
                 return openat(search->fd, host.c_str() + slash + 1,
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     return open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Whether the search closed just before, of the same directory, can serve
+// a search with must-have attributes `must` from what it read.
+bool CanReplay(const Closed& closed, ULONG must) {
+    if ((must & (FILE_DIRECTORY | FILE_SYSTEM)) == 0) return false; // plain files were not kept
+    if (!closed.listing.complete || closed.listing.read < REPLAY_MIN_ENTRIES) return false;
+    if (!closed.hasBefore || !closed.before.settled) return false;
+    if (!TrustsDirectoryTimes(closed.fd, closed.before)) return false;
+    if ((g_checks + 1) * CHECK_EVERY > g_freshEntries) return false; // no status read to spare
+    ++g_checks;
+    DirState now;
+    return ReadDirState(closed.fd, now) && now.Same(closed.before);
 }
 
 // Places the record in the caller's area when it fits.
@@ -104,13 +138,18 @@ bool Deliver(const FILEFINDBUF3& record, void* buffer, ULONG size) {
 
 } // namespace
 
-const EntryInfo* RememberedInfo(const std::string& dirHost, const std::string& name) {
+const EntryInfo* RememberedDirectory(std::string_view dirHost) {
+    const size_t slash = dirHost.rfind('/');
+    if (slash == std::string_view::npos || dirHost.size() <= 1) return nullptr;
+    const std::string_view parent = slash == 0 ? dirHost.substr(0, 1) : dirHost.substr(0, slash);
+    const std::string_view name = dirHost.substr(slash + 1);
     for (const std::unique_ptr<Search>& search : g_searches) {
-        if (!search || search->host != dirHost) continue;
-        auto it = search->adopted.find(name);
-        if (it != search->adopted.end()) return &it->second;
-        it = search->listed.find(name);
-        if (it != search->listed.end()) return &it->second;
+        if (!search || search->last < 0 || search->host != parent) continue;
+        const Known& known = search->listing.entries[static_cast<size_t>(search->last)];
+        if (known.hasInfo && known.type == DT_DIR && known.nameLength == name.size() &&
+            memcmp(search->listing.Name(known), name.data(), name.size()) == 0 &&
+            (known.info.attributes & (FILE_DIRECTORY | FILE_SYSTEM)) == FILE_DIRECTORY)
+            return &known.info;
     }
     return nullptr;
 }
@@ -135,38 +174,81 @@ APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, 
         return ERROR_INVALID_PARAMETER;
     if (infoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
 
-    if (strlen(fileSpec) > CCHMAXPATH - 1) return ERROR_FILENAME_EXCED_RANGE;
-    std::string directory, pattern;
-    SplitSpec(fileSpec, directory, pattern);
-    if (pattern.size() > CCHMAXPATHCOMP - 1) return ERROR_FILENAME_EXCED_RANGE;
-    for (char c : pattern)
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return ERROR_INVALID_NAME;
+    const size_t specLength = strlen(fileSpec);
+    if (specLength > CCHMAXPATH - 1) return ERROR_FILENAME_EXCED_RANGE;
+    const size_t cut = PatternStart(fileSpec, specLength);
+    const char* pattern = fileSpec + cut;
+    const size_t patternLength = specLength - cut;
+    if (patternLength > CCHMAXPATHCOMP - 1) return ERROR_FILENAME_EXCED_RANGE;
+    for (size_t i = 0; i < patternLength; ++i) {
+        const unsigned char c = static_cast<unsigned char>(pattern[i]);
+        if (c < 0x20 && c != '\t') return ERROR_INVALID_NAME;
+    }
+    char directory[CCHMAXPATH];
+    memcpy(directory, fileSpec, cut);
+    directory[cut] = '\0';
     platform::ResolvedPath resolved;
-    const APIRET rc = platform::ResolveOs2Path(directory.c_str(), resolved);
+    const APIRET rc = platform::ResolveOs2Path(directory, resolved);
     if (rc != NO_ERROR) return rc;
+    const ULONG must = (attributes >> 8) & ATTRIBUTE_BITS;
 
-    // The directory of the search closed just before is read again from the start.
-    int fd = -1;
-    InfoMap adopted;
-    if (g_lastClosed.host == resolved.host && g_lastClosed.fd >= 0 &&
-        lseek(g_lastClosed.fd, 0, SEEK_SET) == 0) {
-        fd = g_lastClosed.fd;
-        g_lastClosed.fd = -1;
-        adopted = std::move(g_lastClosed.listed);
+    // The directory of the search closed just before is served again from
+    // what that search read when it is unchanged, else read again from the start.
+    std::unique_ptr<Search> search = NewSearch();
+    Search& opened = *search;
+    opened.fd = -1;
+    opened.listing.Clear();
+    opened.prior.Clear();
+    opened.hasBefore = false;
+    opened.replay = false;
+    opened.fresh = false;
+    if (g_lastClosed.fd >= 0 && g_lastClosed.host == resolved.host) {
+        bool reused = true;
+        if (CanReplay(g_lastClosed, must)) {
+            opened.replay = true;
+            ++g_replayed;
+            std::swap(opened.listing, g_lastClosed.listing);
+        } else if (lseek(g_lastClosed.fd, 0, SEEK_SET) == 0) {
+            std::swap(opened.prior, g_lastClosed.listing);
+        } else {
+            reused = false;
+        }
+        if (reused) {
+            opened.fd = g_lastClosed.fd;
+            g_lastClosed.fd = -1;
+            opened.hasBefore = g_lastClosed.hasBefore;
+            opened.before = g_lastClosed.before;
+        }
     }
     ForgetClosed();
-    if (fd < 0) fd = OpenDirectory(resolved.host);
-    if (fd < 0) return OpenFailure(errno);
-    std::unique_ptr<Search> search(new Search); // the read area needs no clearing
-    search->fd = fd;
-    search->adopted = std::move(adopted);
-    search->host = resolved.host;
-    search->pattern = pattern;
-    search->must = (attributes >> 8) & ATTRIBUTE_BITS;
-    search->may = (attributes & ATTRIBUTE_BITS) | search->must;
-    search->atRoot = resolved.rel.empty();
+    if (opened.fd < 0) {
+        opened.prior.Clear();
+        opened.fresh = true;
+        if (const EntryInfo* known = RememberedDirectory(resolved.host)) {
+            opened.hasBefore = true;
+            opened.before = known->dir;
+        }
+        opened.fd = OpenDirectory(resolved.host);
+        if (opened.fd < 0) {
+            const APIRET failure = OpenFailure(errno);
+            if (g_spare.size() < KEPT_SEARCHES) g_spare.push_back(std::move(search));
+            return failure;
+        }
+    }
+    opened.ended = false;
+    opened.readPos = opened.readEnd = 0;
+    opened.host = resolved.host;
+    opened.pattern.assign(pattern, patternLength);
+    opened.matchAll = MatchesEveryName(pattern, patternLength);
+    opened.must = must;
+    opened.may = (attributes & ATTRIBUTE_BITS) | must;
+    opened.step = 0;
+    opened.atRoot = resolved.rel.empty();
+    opened.pending = false;
+    opened.priorAt = 0;
+    opened.replayAt = 0;
+    opened.last = -1;
     const HDIR hdir = requested == HDIR_CREATE ? FreeHandle() : requested;
-    Search& opened = *search;
     g_searches[hdir] = std::move(search);
     ++g_openCount;
 
@@ -209,4 +291,8 @@ APIRET DosFindClose(HDIR hdir) {
 
 int PlatformOpenSearchCount() {
     return g_openCount;
+}
+
+long PlatformReplayedSearchCount() {
+    return g_replayed;
 }

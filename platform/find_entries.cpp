@@ -1,11 +1,10 @@
-// The entries of one directory search: matching, attributes and the status
-// read of each entry returned.
-#include <cerrno>
+// The entries of one directory search: the host's listing read or served
+// again, matching, the attribute mask and the record of each entry returned.
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/find_internal.h"
 #include "platform/os2.h"
@@ -14,10 +13,6 @@ namespace findsearch {
 namespace {
 
 constexpr ULONG SELECTING = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
-
-ULONG Saturate(uint64_t value) {
-    return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : ULONG(value);
-}
 
 bool Admits(ULONG attributes, const Search& search) {
     return ((attributes & SELECTING) & ~search.may) == 0 &&
@@ -31,7 +26,11 @@ bool MayAdmit(ULONG known, const Search& search) {
 }
 
 bool IsHiddenName(const char* name) {
-    return name[0] == '.' && name[1] != '\0' && strcmp(name, "..") != 0;
+    return name[0] == '.' && name[1] != '\0' && !(name[1] == '.' && name[2] == '\0');
+}
+
+bool IsDotName(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
 // A host name that OS/2 notation cannot name without changing what a path
@@ -43,79 +42,10 @@ bool IsNameable(const char* name, size_t length) {
     return !(length >= 2 && name[1] == ':');
 }
 
-bool ReadStatus(int dirFd, const char* name, int flags, struct statx& out) {
-    return statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &out) == 0;
-}
-
-EntryInfo InfoOf(const struct statx& status, bool throughLink) {
-    EntryInfo info;
-    const bool isDir = S_ISDIR(status.stx_mode);
-    const bool isFile = S_ISREG(status.stx_mode);
-    if (isDir) info.attributes |= FILE_DIRECTORY;
-    if ((!isDir && !isFile) || (isDir && throughLink)) info.attributes |= FILE_SYSTEM;
-    if (isFile) info.attributes |= FILE_ARCHIVED;
-    if (!(status.stx_mode & S_IWUSR)) info.attributes |= FILE_READONLY;
-    if (!isDir) {
-        info.size = Saturate(status.stx_size);
-        info.allocated = Saturate(uint64_t(status.stx_blocks) * 512u);
-    }
-    const bool hasBirth = (status.stx_mask & STATX_BTIME) != 0;
-    PlatformPackHostTime(hasBirth ? status.stx_btime.tv_sec : status.stx_ctime.tv_sec, info.created,
-                         info.createdTime);
-    PlatformPackHostTime(status.stx_atime.tv_sec, info.accessed, info.accessedTime);
-    PlatformPackHostTime(status.stx_mtime.tv_sec, info.written, info.writtenTime);
-    return info;
-}
-
-// Reads the status of entry `name` of the open directory. `type` is the
-// entry's type from the listing (DT_UNKNOWN when it did not say). False when
-// the entry has gone meanwhile. An entry whose status cannot be read (a
-// directory without search right) keeps the attributes its type gives.
-bool ReadInfo(int dirFd, const char* name, unsigned char type, EntryInfo& info) {
-    struct statx status;
-    if (type != DT_LNK) {
-        if (ReadStatus(dirFd, name, AT_SYMLINK_NOFOLLOW, status)) {
-            if (!S_ISLNK(status.stx_mode)) {
-                info = InfoOf(status, false);
-                return true;
-            }
-        } else {
-            if (errno == ENOENT) return false;
-            info = EntryInfo{};
-            info.attributes = type == DT_DIR   ? FILE_DIRECTORY
-                              : type == DT_REG ? FILE_ARCHIVED
-                                               : FILE_SYSTEM;
-            return true;
-        }
-    }
-    if (ReadStatus(dirFd, name, 0, status)) {
-        info = InfoOf(status, true);
-        return true;
-    }
-    // A dangling link, a loop of links, or one whose target may not be read.
-    if (!ReadStatus(dirFd, name, AT_SYMLINK_NOFOLLOW, status)) return false;
-    info = InfoOf(status, false);
-    info.attributes = (info.attributes & FILE_READONLY) | FILE_SYSTEM;
-    return true;
-}
-
-std::string Parent(const std::string& host) {
-    const size_t slash = host.find_last_of('/');
-    if (slash == std::string::npos || host == "/") return "";
-    return slash == 0 ? "/" : host.substr(0, slash);
-}
-
-std::string BaseName(const std::string& host) {
-    return host.substr(host.find_last_of('/') + 1);
-}
-
-// The record of directory `dirHost` itself as the listing of its parent had
-// it (a real directory only: a link to it carries FILE_SYSTEM).
-const EntryInfo* RememberedDirectory(const std::string& dirHost) {
-    const std::string parent = Parent(dirHost);
-    if (parent.empty()) return nullptr;
-    const EntryInfo* info = RememberedInfo(parent, BaseName(dirHost));
-    return info != nullptr && !(info->attributes & FILE_SYSTEM) ? info : nullptr;
+std::string_view Parent(std::string_view host) {
+    const size_t slash = host.rfind('/');
+    if (slash == std::string_view::npos || host == "/") return {};
+    return slash == 0 ? host.substr(0, 1) : host.substr(0, slash);
 }
 
 void Fill(FILEFINDBUF3& record, const EntryInfo& info, const char* name, size_t length) {
@@ -133,66 +63,162 @@ void Fill(FILEFINDBUF3& record, const EntryInfo& info, const char* name, size_t 
     memcpy(record.achName, name, length + 1);
 }
 
+bool MatchesPattern(const Search& search, const char* name, size_t length) {
+    return search.matchAll || MatchName(search.pattern.data(), search.pattern.size(), name, length);
+}
+
 // "." (step 0) or ".." (step 1) of the directory searched.
-bool DotEntry(Search& search, const char* name, FILEFINDBUF3& record) {
+bool DotEntry(Search& search, int which, FILEFINDBUF3& record) {
+    const char* name = which == 0 ? "." : "..";
     if (search.atRoot || !MayAdmit(FILE_DIRECTORY, search)) return false;
-    if (!PlatformMatchName(search.pattern.c_str(), name)) return false;
-    const EntryInfo* known = RememberedInfo(search.host, name);
-    if (known == nullptr)
-        known = RememberedDirectory(name[1] == '\0' ? search.host : Parent(search.host));
+    if (!MatchesPattern(search, name, static_cast<size_t>(which + 1))) return false;
     EntryInfo info;
-    if (known != nullptr) {
-        info = *known;
+    if (search.listing.hasDot[which]) {
+        info = search.listing.dots[which];
     } else {
-        if (!ReadInfo(search.fd, name, DT_DIR, info)) return false;
-        search.listed[name] = info;
+        const EntryInfo* known = search.prior.hasDot[which] ? &search.prior.dots[which] : nullptr;
+        if (known == nullptr)
+            known = RememberedDirectory(which == 0 ? std::string_view(search.host)
+                                                   : Parent(search.host));
+        if (known != nullptr) {
+            info = *known;
+        } else if (!ReadInfo(search.fd, name, DT_DIR, info)) {
+            return false;
+        }
+        search.listing.dots[which] = info;
+        search.listing.hasDot[which] = true;
     }
     if (!Admits(info.attributes, search)) return false;
-    Fill(record, info, name, strlen(name));
+    search.last = -1;
+    Fill(record, info, name, static_cast<size_t>(which + 1));
     return true;
 }
 
+// Keeps an entry other than a plain file in the listing; its index.
+long Record(Listing& listing, const char* name, size_t length, unsigned char type) {
+    Known known;
+    known.nameAt = static_cast<uint32_t>(listing.names.size());
+    known.nameLength = static_cast<uint32_t>(length);
+    known.type = type;
+    listing.names.append(name, length + 1);
+    listing.entries.push_back(known);
+    return static_cast<long>(listing.entries.size() - 1);
+}
+
+// The record that the search of this directory closed before read for the
+// entry now at `index` of the listing, when it had the same entry.
+const EntryInfo* PriorInfo(Search& search, const Known& now) {
+    const std::vector<Known>& entries = search.prior.entries;
+    const char* name = search.listing.Name(now);
+    // Same directory, same order: mostly the next one; look a few further
+    // for entries added or removed meanwhile.
+    for (size_t i = search.priorAt; i < entries.size() && i < search.priorAt + 8; ++i) {
+        const Known& was = entries[i];
+        if (was.nameLength == now.nameLength && was.type == now.type &&
+            memcmp(search.prior.Name(was), name, now.nameLength) == 0) {
+            search.priorAt = i + 1;
+            return was.hasInfo ? &was.info : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// Whether an entry of listing type `type` (and hidden or not) can pass the
+// search's mask at all, before its status is read.
+bool TypeMayPass(unsigned char type, ULONG hidden, const Search& search) {
+    switch (type) {
+    case DT_REG:
+        return MayAdmit(FILE_ARCHIVED | hidden, search);
+    case DT_DIR:
+        return MayAdmit(FILE_DIRECTORY | hidden, search);
+    case DT_LNK:
+    case DT_UNKNOWN:
+        return true;
+    default:
+        return MayAdmit(FILE_SYSTEM | hidden, search);
+    }
+}
+
+// One entry of the host's listing; true with `record` filled when it is
+// returned.
 bool HostEntry(Search& search, const dirent64& entry, FILEFINDBUF3& record) {
     const char* name = entry.d_name;
-    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return false;
+    if (IsDotName(name)) return false;
     const size_t length = strlen(name);
     if (!IsNameable(name, length)) return false;
-    if (!PlatformMatchName(search.pattern.c_str(), name)) return false;
-    const ULONG hidden = IsHiddenName(name) ? FILE_HIDDEN : 0;
     const unsigned char type = entry.d_type;
-    if (type == DT_REG && !MayAdmit(FILE_ARCHIVED | hidden, search)) return false;
-    if (type == DT_DIR && !MayAdmit(FILE_DIRECTORY | hidden, search)) return false;
-    if (type != DT_REG && type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN &&
-        !MayAdmit(FILE_SYSTEM | hidden, search))
-        return false;
+    Listing& listing = search.listing;
+    long index = -1;
+    const EntryInfo* known = nullptr;
+    if (type == DT_UNKNOWN) {
+        listing.unrecorded = true;
+    } else if (type != DT_REG) {
+        index = Record(listing, name, length, type);
+        if (!search.prior.entries.empty()) known = PriorInfo(search, listing.entries[index]);
+    }
+    if (!MatchesPattern(search, name, length)) return false;
+    const ULONG hidden = IsHiddenName(name) ? FILE_HIDDEN : 0;
+    if (!TypeMayPass(type, hidden, search)) return false;
 
     EntryInfo info;
-    const EntryInfo* known = type == DT_REG ? nullptr : RememberedInfo(search.host, name);
     if (known != nullptr) {
         info = *known;
     } else {
         if (!ReadInfo(search.fd, name, type, info)) return false;
-        if (type != DT_REG) search.listed[name] = info;
+    }
+    if (index >= 0) {
+        Known& kept = listing.entries[static_cast<size_t>(index)];
+        kept.info = info;
+        kept.hasInfo = true;
     }
     if (!Admits(info.attributes | hidden, search)) return false;
+    search.last = index;
     Fill(record, info, name, length);
+    return true;
+}
+
+// One entry of a listing served again (the listing does not grow meanwhile,
+// so its names stay where they are).
+bool ReplayedEntry(Search& search, size_t index, FILEFINDBUF3& record) {
+    Known& known = search.listing.entries[index];
+    const char* name = search.listing.Name(known);
+    if (!MatchesPattern(search, name, known.nameLength)) return false;
+    const ULONG hidden = IsHiddenName(name) ? FILE_HIDDEN : 0;
+    if (!TypeMayPass(known.type, hidden, search)) return false;
+    if (!known.hasInfo) {
+        if (!ReadInfo(search.fd, name, known.type, known.info)) return false;
+        known.hasInfo = true;
+    }
+    if (!Admits(known.info.attributes | hidden, search)) return false;
+    search.last = static_cast<long>(index);
+    Fill(record, known.info, name, known.nameLength);
     return true;
 }
 
 } // namespace
 
+uint64_t g_freshEntries = 0;
+
 bool NextEntry(Search& search, FILEFINDBUF3& record) {
     while (!search.ended) {
         if (search.step < 2) {
-            const char* name = search.step == 0 ? "." : "..";
-            ++search.step;
-            if (DotEntry(search, name, record)) return true;
+            const int which = search.step++;
+            if (DotEntry(search, which, record)) return true;
+            continue;
+        }
+        if (search.replay) {
+            if (search.replayAt >= search.listing.entries.size()) {
+                search.ended = true;
+                return false;
+            }
+            if (ReplayedEntry(search, search.replayAt++, record)) return true;
             continue;
         }
         if (search.readPos >= search.readEnd) {
             const ssize_t got = getdents64(search.fd, search.area, sizeof search.area);
             if (got <= 0) { // the end, or a directory that has gone
                 search.ended = true;
+                search.listing.complete = got == 0 && !search.listing.unrecorded;
                 return false;
             }
             search.readPos = 0;
@@ -200,6 +226,8 @@ bool NextEntry(Search& search, FILEFINDBUF3& record) {
         }
         const auto* entry = reinterpret_cast<const dirent64*>(search.area + search.readPos);
         search.readPos += entry->d_reclen;
+        ++search.listing.read;
+        if (search.fresh && !IsDotName(entry->d_name)) ++g_freshEntries;
         if (HostEntry(search, *entry, record)) return true;
     }
     return false;

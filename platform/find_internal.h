@@ -1,14 +1,37 @@
-// Inside the platform folder: one open directory search and the reading of
-// its entries.
+// Inside the platform folder: one open directory search, what it remembers
+// of the entries it read, and the reading of those entries.
 #pragma once
 
-#include <dirent.h>
+#include <cstddef>
+#include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 #include "platform/os2.h"
 
 namespace findsearch {
+
+// What tells whether the entries of a directory changed: adding, removing or
+// renaming an entry moves the directory's change and modification times.
+struct DirState {
+    uint64_t ino = 0, size = 0;
+    uint32_t devMajor = 0, devMinor = 0, nlink = 0;
+    int64_t ctimeSec = 0, mtimeSec = 0;
+    uint32_t ctimeNsec = 0, mtimeNsec = 0;
+    // Both times lay DEFAULT_SETTLE_SECONDS (or what the test seam set) or
+    // more in the past when the state was read, so any later change gives a
+    // time different from them.
+    bool settled = false;
+
+    bool Same(const DirState& other) const {
+        return ino == other.ino && size == other.size && devMajor == other.devMajor &&
+               devMinor == other.devMinor && nlink == other.nlink && ctimeSec == other.ctimeSec &&
+               ctimeNsec == other.ctimeNsec && mtimeSec == other.mtimeSec &&
+               mtimeNsec == other.mtimeNsec;
+    }
+};
+constexpr int DEFAULT_SETTLE_SECONDS = 2;
 
 // What a status read tells of an entry: everything of its record but the
 // name and the hidden attribute, which come from the name.
@@ -18,11 +41,55 @@ struct EntryInfo {
     ULONG allocated = 0;
     FDATE created{}, accessed{}, written{};
     FTIME createdTime{}, accessedTime{}, writtenTime{};
+    DirState dir; // of a directory (or what a link leads to): its state then
 };
-using InfoMap = std::unordered_map<std::string, EntryInfo>;
+
+// One entry other than a plain file, as the host listed it.
+struct Known {
+    uint32_t nameAt = 0; // in Listing::names, terminator-ended
+    uint32_t nameLength = 0;
+    unsigned char type = 0; // the listing's d_type
+    bool hasInfo = false;
+    EntryInfo info; // when hasInfo: the record read of it
+};
+
+// The entries other than plain files of one directory in the host's order,
+// with the records read of them; "." and ".." apart.
+struct Listing {
+    std::string names;
+    std::vector<Known> entries;
+    EntryInfo dots[2];
+    bool hasDot[2] = {false, false};
+    bool complete = false;   // read to the end with every such entry recorded
+    bool unrecorded = false; // an entry of unknown type was passed over
+    size_t read = 0;         // host entries read
+
+    const char* Name(const Known& known) const { return names.data() + known.nameAt; }
+    void Clear() {
+        names.clear();
+        entries.clear();
+        hasDot[0] = hasDot[1] = false;
+        complete = unrecorded = false;
+        read = 0;
+    }
+};
 
 // Bytes of directory entries read from the host at a time.
-constexpr size_t READ_AREA = 16384;
+constexpr size_t READ_AREA = 32768;
+
+// A search of a directory read once before, unchanged since, that asks for
+// directories or system entries only (never a plain file) is served from
+// that listing without reading the host's directory again. Checking that the
+// directory is unchanged costs one status read: it is made only for a
+// listing of at least REPLAY_MIN_ENTRIES host entries, and only while the
+// checks made so far stay within one for every CHECK_EVERY entries that
+// searches have listed from directories opened afresh ("." and ".." not
+// counted), so that they add at most 4% to the entries' own status reads.
+constexpr size_t REPLAY_MIN_ENTRIES = 4;
+constexpr uint64_t CHECK_EVERY = 25;
+
+// Entries listed by searches from directories they opened afresh.
+extern uint64_t g_freshEntries;
 
 struct Search {
     int fd = -1;        // the open directory
@@ -30,24 +97,54 @@ struct Search {
     size_t readPos = 0; // next entry in `area`
     size_t readEnd = 0; // bytes read into `area`
     alignas(8) char area[READ_AREA];
-    std::string host;     // the directory searched
-    std::string pattern;  // matched against each name
+    std::string host;    // the directory searched
+    std::string pattern; // matched against each name
+    bool matchAll = false;
     ULONG may = 0;        // attributes an entry may have
     ULONG must = 0;       // attributes an entry must have
     int step = 0;         // 0: ".", 1: "..", 2: the host's entries
     bool atRoot = false;  // a drive's root lists no "." and ".."
     bool pending = false; // `held` did not fit the caller's area
     FILEFINDBUF3 held{};
-    InfoMap listed;  // records of the entries other than plain files read by this search
-    InfoMap adopted; // records taken over from the search of this directory closed before
+    Listing listing;     // what this search read (or replays)
+    Listing prior;       // what the search of this directory closed just before read
+    size_t priorAt = 0;  // where the next entry is expected in prior.entries
+    bool replay = false; // `listing` is served as it stands; the host is not read
+    size_t replayAt = 0; // next entry of `listing` to serve
+    bool fresh = false;  // the directory was opened for this search, not read before
+    bool hasBefore = false;
+    DirState before; // the directory's state from before this search read it
+    long last = -1;  // listing.entries index of the entry returned last, or -1
 };
 
-// Finds a record read by an open search (or taken over by one): the entry
-// `name` of directory `dirHost`. Null when none is known.
-const EntryInfo* RememberedInfo(const std::string& dirHost, const std::string& name);
+// The record of directory `dirHost` itself as the search of its parent
+// returned it last (a real directory only). Null when no open search has it.
+const EntryInfo* RememberedDirectory(std::string_view dirHost);
+
+// Reads the status of entry `name` of the open directory `dirFd` into
+// `info`. `type` is the entry's type from the listing (DT_UNKNOWN when it did
+// not say). False when the entry has gone meanwhile. An entry whose status
+// cannot be read (a directory without search right) keeps the attributes its
+// type gives. A link is read through: its target's record, with FILE_SYSTEM
+// for a directory; a dangling link is a system entry of its own.
+bool ReadInfo(int dirFd, const char* name, unsigned char type, EntryInfo& info);
+
+// Reads the state of the open directory `fd`; false when it cannot be read.
+bool ReadDirState(int fd, DirState& state);
+
+// Whether the file system of the open directory `fd` (on the device that
+// `state` names) moves a directory's times on every change of its entries
+// (local file systems do). Asked of the host once for each device.
+bool TrustsDirectoryTimes(int fd, const DirState& state);
 
 // Fills `record` with the next entry of `search` that matches; false at the
 // end of the list.
 bool NextEntry(Search& search, FILEFINDBUF3& record);
+
+// The pattern rule of PlatformMatchName on counted texts.
+bool MatchName(const char* pattern, size_t patternLength, const char* name, size_t nameLength);
+
+// Whether `pattern` matches every name ("*", "**", "*.*").
+bool MatchesEveryName(const char* pattern, size_t patternLength);
 
 } // namespace findsearch

@@ -2,6 +2,7 @@
 // the implied dot of a name without one.
 #include <cstring>
 
+#include "platform/find_internal.h"
 #include "platform/os2.h"
 
 namespace {
@@ -10,16 +11,20 @@ char Fold(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 
-// Wildcard match with one backtracking point: the last "*" seen. Time is at
+// Wildcard match of `name` (`nameLength` characters, and a "." after them
+// when `dotted`) with one backtracking point: the last "*" seen. Time is at
 // most the product of the two lengths.
-bool Match(const char* pattern, size_t patternLength, const char* name, size_t nameLength) {
+bool Match(const char* pattern, size_t patternLength, const char* name, size_t nameLength,
+           bool dotted) {
+    const size_t length = nameLength + (dotted ? 1 : 0);
     size_t p = 0, n = 0;
     size_t star = static_cast<size_t>(-1), mark = 0;
-    while (n < nameLength) {
+    while (n < length) {
+        const char c = n < nameLength ? name[n] : '.';
         if (p < patternLength && pattern[p] == '*') {
             star = p++;
             mark = n;
-        } else if (p < patternLength && (pattern[p] == '?' || Fold(pattern[p]) == Fold(name[n]))) {
+        } else if (p < patternLength && (pattern[p] == '?' || Fold(pattern[p]) == Fold(c))) {
             ++p;
             ++n;
         } else if (star != static_cast<size_t>(-1)) {
@@ -36,14 +41,26 @@ bool Match(const char* pattern, size_t patternLength, const char* name, size_t n
 
 } // namespace
 
-bool PlatformMatchName(PCSZ pattern, PCSZ name) {
-    if (pattern == nullptr || name == nullptr || *pattern == '\0') return false;
-    const size_t patternLength = strlen(pattern);
-    const size_t nameLength = strlen(name);
-    if (Match(pattern, patternLength, name, nameLength)) return true;
+namespace findsearch {
+
+bool MatchesEveryName(const char* pattern, size_t patternLength) {
+    if (patternLength == 0) return false;
+    if (patternLength == 3 && memcmp(pattern, "*.*", 3) == 0) return true;
+    for (size_t i = 0; i < patternLength; ++i)
+        if (pattern[i] != '*') return false;
+    return true;
+}
+
+bool MatchName(const char* pattern, size_t patternLength, const char* name, size_t nameLength) {
+    if (patternLength == 0) return false;
+    if (Match(pattern, patternLength, name, nameLength, false)) return true;
     if (memchr(name, '.', nameLength) != nullptr || nameLength >= CCHMAXPATHCOMP) return false;
-    char dotted[CCHMAXPATHCOMP + 1];
-    memcpy(dotted, name, nameLength);
-    dotted[nameLength] = '.';
-    return Match(pattern, patternLength, dotted, nameLength + 1);
+    return Match(pattern, patternLength, name, nameLength, true);
+}
+
+} // namespace findsearch
+
+bool PlatformMatchName(PCSZ pattern, PCSZ name) {
+    if (pattern == nullptr || name == nullptr) return false;
+    return findsearch::MatchName(pattern, strlen(pattern), name, strlen(name));
 }

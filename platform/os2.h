@@ -199,7 +199,8 @@ BOOL WinSetObjectData(HOBJECT handle, PCSZ setup);
 
 // Parses a setup string into its entries: "KEY=value;" one after another, a
 // final ";" optional, keys of letters, digits and "_" (upper-cased), values
-// free of ";". Later entries win. False for an ill-formed string.
+// free of ";". Later entries win; empty entries (";;", a leading ";") are
+// skipped. False for an ill-formed string.
 //   "TITLE=A;title=B;" => {TITLE: B}      "X" => false      "" => {}
 bool PlatformParseSetup(PCSZ setup, std::map<std::string, std::string>& settings);
 
@@ -615,10 +616,26 @@ APIRET DosQuerySysInfo(ULONG first, ULONG last, void* buffer, ULONG size);
 // read once for nested searches: while a search is open, a search of one of
 // its subdirectories takes its own "." and ".." from that listing, and a
 // search of the directory whose search closed just before it (the file list
-// of a directory, then its subdirectory list) takes those entries from it
-// and reads that directory's entries again from the start through the same
-// open directory. When no search is open, nothing is remembered and no
-// directory is held open.
+// of a directory, then its subdirectory list) takes those entries from it.
+// That second search reads the directory's entries again from the start
+// through the same open directory, except when all of these hold: it cannot
+// return a plain file (its must-have bits hold FILE_DIRECTORY or
+// FILE_SYSTEM); the first search read the whole directory and recorded every
+// entry other than a plain file; the directory's state (its change and
+// modification times to the nanosecond, size, link count and identity) is as
+// it was before the first search began, and was then at least two seconds
+// old, so that any change since gives other times; the file system is a
+// local one (ext2-4, xfs, btrfs, f2fs, tmpfs, overlay). Then the entries
+// other than plain files that the first search recorded are served again in
+// the same order, with the same filters, and a directory made, removed or
+// renamed in between is never missed. Telling that the directory is
+// unchanged costs one status read of it; such reads stay within one for
+// every 25 entries listed from directories opened afresh, so they add at
+// most 4% to the status reads of the entries themselves (a directory of 25
+// entries or more always pays for its own). The names of the entries other
+// than plain files of the directories being searched are kept meanwhile;
+// plain files are never kept. When no search is open, nothing is remembered
+// and no directory is held open.
 // ---------------------------------------------------------------------------
 
 // May-have attributes are the FILE_ bits above; must-have bits are those
@@ -721,3 +738,13 @@ bool PlatformMatchName(PCSZ pattern, PCSZ name);
 // --- Test seams of the directory search ----------------------------------------
 // Number of searches open now.
 int PlatformOpenSearchCount();
+
+// Number of searches so far served from the listing of the search before
+// them instead of reading their directory again (see above).
+long PlatformReplayedSearchCount();
+
+// How many seconds old a directory's times must be, when read before a
+// search of it, for the next search of it to be served from that search's
+// listing (2 unless set; tests set 0 and let the clock move on between
+// changing a directory and searching it).
+void PlatformSetSearchSettleSeconds(int seconds);

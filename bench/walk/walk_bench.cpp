@@ -14,26 +14,47 @@ namespace {
 constexpr ULONG ALL = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
 unsigned long g_entries = 0;
 
-char* Digits(char* out, unsigned value, int width) {
-    for (int i = width - 1; i >= 0; --i, value /= 10)
-        out[i] = static_cast<char>('0' + value % 10);
-    return out + width;
+// "00" to "99", two characters each.
+constexpr char PAIRS[] = "0001020304050607080910111213141516171819"
+                         "2021222324252627282930313233343536373839"
+                         "4041424344454647484950515253545556575859"
+                         "6061626364656667686970717273747576777879"
+                         "8081828384858687888990919293949596979899";
+
+char* Two(char* out, unsigned value) {
+    memcpy(out, PAIRS + 2 * (value % 100), 2);
+    return out + 2;
+}
+
+// The decimal digits of `value`, as few as it needs.
+char* Decimal(char* out, unsigned long value) {
+    char digits[24];
+    char* p = digits + sizeof digits;
+    do {
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    const size_t length = static_cast<size_t>(digits + sizeof digits - p);
+    memcpy(out, p, length);
+    return out + length;
 }
 
 // " YYYY-MM-DD hh:mm:ss"
 char* Stamp(char* out, FDATE date, FTIME time) {
+    const unsigned year = 1980u + date.year;
     *out++ = ' ';
-    out = Digits(out, 1980u + date.year, 4);
+    out = Two(out, year / 100);
+    out = Two(out, year);
     *out++ = '-';
-    out = Digits(out, date.month, 2);
+    out = Two(out, date.month);
     *out++ = '-';
-    out = Digits(out, date.day, 2);
+    out = Two(out, date.day);
     *out++ = ' ';
-    out = Digits(out, time.hours, 2);
+    out = Two(out, time.hours);
     *out++ = ':';
-    out = Digits(out, time.minutes, 2);
+    out = Two(out, time.minutes);
     *out++ = ':';
-    return Digits(out, time.twosecs * 2u, 2);
+    return Two(out, time.twosecs * 2u);
 }
 
 int Print(FILEFINDBUF3* pFind, const char* pszPrefix, ULONG) {
@@ -47,7 +68,8 @@ int Print(FILEFINDBUF3* pFind, const char* pszPrefix, ULONG) {
     out += prefix;
     memcpy(out, name, pFind->cchName);
     out += pFind->cchName;
-    out += snprintf(out, 16, " %lu", static_cast<unsigned long>(pFind->cbFile));
+    *out++ = ' ';
+    out = Decimal(out, pFind->cbFile);
     out = Stamp(out, pFind->fdateLastAccess, pFind->ftimeLastAccess);
     out = Stamp(out, pFind->fdateLastWrite, pFind->ftimeLastWrite);
     out = Stamp(out, pFind->fdateCreation, pFind->ftimeCreation);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/files/walk_support.h"
+#include "tests/support/dir_times.h"
 #include "tests/support/privilege.h"
 
 namespace fs = std::filesystem;
@@ -71,6 +72,61 @@ TEST_F(WalkTest, DirectoryRemovedWhileTheWalkIsInIt) {
     }
 }
 
+TEST_F(WalkTest, FailedChangeBackStaysWhereItIs) {
+    // The walk starts on F:\home, which the visitor removes: selecting F:
+    // again lands in its root, the directory cannot follow, and the walk
+    // stays in the directory it was in rather than in F:'s root.
+    ASSERT_EQ(DosSetDefaultDisk(6), NO_ERROR);
+    ASSERT_EQ(DosSetCurrentDir("\\home"), NO_ERROR);
+    recorder_.onVisit = [](const FILEFINDBUF3&, const std::string&) {
+        std::string host;
+        PlatformHostPath("F:\\home", host);
+        fs::remove_all(host);
+        return false;
+    };
+    EXPECT_EQ(Walk("E:\\data\\*.txt", 0, FEF_CHANGEDIR | FEF_RECURSE), 18);
+    EXPECT_EQ(recorder_.visits.size(), 5u);
+    EXPECT_EQ(CurrentOs2Dir(), "E:\\data");
+}
+
+TEST_F(WalkTest, SubdirectoryMadeDuringTheFileListIsWalked) {
+    // E:\data\many is long enough for its subdirectory search to be served
+    // from its file list when it is unchanged; the visitor makes a
+    // subdirectory in it while its files are visited.
+    const std::string many = data_ + "/many";
+    fs::create_directories(many + "/old");
+    for (int i = 0; i < 40; ++i)
+        hltest::WriteFile(many + "/f" + std::to_string(i) + ".txt", "x");
+    hltest::WriteFile(many + "/old/o.txt", "x");
+    PlatformSetSearchSettleSeconds(0);
+    usleep(50000); // the directory's times lie behind the clock now
+    recorder_.onVisit = [](const FILEFINDBUF3&, const std::string& path) {
+        if (path == "E:\\data\\many\\f7.txt") {
+            std::string host;
+            PlatformHostPath("E:\\data\\many\\late", host);
+            fs::create_directory(host);
+            hltest::WriteFile(host + "/l.txt", "x");
+        }
+        return false;
+    };
+    EXPECT_EQ(Walk("E:\\data\\*.txt", 0, FEF_RECURSE), 18);
+    std::vector<std::string> paths = recorder_.Paths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "E:\\data\\many\\late\\l.txt"), 1);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "E:\\data\\many\\old\\o.txt"), 1);
+    EXPECT_EQ(paths.size(), 47u);
+
+    // Unchanged, the same walk is served from the file list and sees the same.
+    recorder_.onVisit = nullptr;
+    usleep(50000);
+    const long replayed = PlatformReplayedSearchCount();
+    EXPECT_EQ(Walk("E:\\data\\*.txt", 0, FEF_RECURSE), 18);
+    EXPECT_EQ(recorder_.Paths(), paths);
+    if (hltest::DirectoryTimesTrusted(root_)) {
+        EXPECT_GT(PlatformReplayedSearchCount(), replayed);
+    }
+    PlatformSetSearchSettleSeconds(2);
+}
+
 TEST_F(WalkTest, LinksAreNeverDescended) {
     fs::create_directory_symlink("..", data_ + "/sub/up");       // a loop
     fs::create_directory_symlink(data_, data_ + "/other/again"); // another
@@ -117,6 +173,19 @@ TEST_F(WalkTest, TreeDeeperThanAPathArea) {
     ASSERT_EQ(chdir(host.c_str()), 0);
     EXPECT_EQ(Walk("E:\\data\\*.txt", 0, FEF_CHANGEDIR), 206);
     EXPECT_TRUE(recorder_.visits.empty());
+}
+
+TEST_F(WalkTest, NoCurrentDriveToComeBackTo) {
+    // The process stands outside every drive: a walk that changes directory
+    // cannot save where it was and is not entered; one that does not, runs.
+    hltest::ScopedEnv c("OS2_DRIVE_C", froot_);
+    hltest::TempDir outside;
+    ASSERT_EQ(chdir(outside.path().c_str()), 0);
+    EXPECT_EQ(Walk("E:\\data\\*.txt", 0, FEF_CHANGEDIR | FEF_RECURSE), 15);
+    EXPECT_TRUE(recorder_.visits.empty());
+    EXPECT_EQ(Walk("E:\\data\\*.txt", 0, 0), 18);
+    EXPECT_EQ(recorder_.visits.size(), 2u);
+    EXPECT_EQ(chdir(root_.c_str()), 0); // before `outside` goes
 }
 
 TEST_F(WalkTest, FileOfFourGibibytesOrMore) {

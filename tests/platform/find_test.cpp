@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/os2.h"
+#include "tests/support/dir_times.h"
 #include "tests/support/harness.h"
 #include "tests/support/privilege.h"
 
@@ -421,6 +422,113 @@ TEST_F(FindTest, NestedSearchesStillSeeNewEntries) {
     EXPECT_EQ(memcmp(&find.ftimeLastWrite, &dataEntry.ftimeLastWrite, 2), 0);
     EXPECT_EQ(find.attrFile, dataEntry.attrFile);
     EXPECT_EQ(DosFindClose(outer), NO_ERROR);
+}
+
+} // namespace
+
+namespace {
+
+struct SettleSeconds {
+    explicit SettleSeconds(int seconds) { PlatformSetSearchSettleSeconds(seconds); }
+    ~SettleSeconds() { PlatformSetSearchSettleSeconds(2); }
+};
+
+TEST_F(FindTest, SecondSearchOfAnUnchangedDirectoryIsServedFromTheFirst) {
+    using V = std::vector<std::string>;
+    const std::string wide = root_ + "/wide";
+    auto make = [&] {
+        fs::remove_all(wide);
+        fs::create_directories(wide + "/a");
+        fs::create_directories(wide + "/b");
+        fs::create_directories(wide + "/.hid");
+        for (int i = 0; i < 60; ++i)
+            WriteFile(wide + "/f" + std::to_string(i) + ".txt", "x");
+        fs::create_directory_symlink("a", wide + "/linkdir");
+        fs::create_symlink("missing", wide + "/dangling");
+    };
+    // The outer search stands on "wide", so a search of it knows its state
+    // from before it began.
+    auto outerOnWide = [](HDIR& outer) {
+        FILEFINDBUF3 find;
+        ULONG count = 1;
+        APIRET rc = DosFindFirst("E:\\*", &outer, ALL, &find, sizeof find, &count, FIL_STANDARD);
+        while (rc == NO_ERROR && std::string(find.achName) != "wide")
+            rc = DosFindNext(outer, &find, sizeof find, &count);
+        return rc;
+    };
+    constexpr ULONG DIRS = MUST_HAVE_DIRECTORY | FILE_DIRECTORY;
+
+    // A directory changed within the settling time is always read again.
+    make();
+    HDIR outer = HDIR_CREATE;
+    ASSERT_EQ(outerOnWide(outer), NO_ERROR);
+    long replayed = PlatformReplayedSearchCount();
+    EXPECT_EQ(List("E:\\wide\\*", ALL).names.size(), 67u);
+    EXPECT_EQ(List("E:\\wide\\*", DIRS).names, (V{".", "..", "a", "b"}));
+    EXPECT_EQ(PlatformReplayedSearchCount(), replayed);
+    EXPECT_EQ(DosFindClose(outer), NO_ERROR);
+
+    if (!hltest::DirectoryTimesTrusted(root_)) GTEST_SKIP() << "directory times not trusted here";
+    SettleSeconds settle(0);
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& wide); // between the two searches; null: none
+        ULONG mask;                              // of the second search
+        V names;
+        bool served;
+    } cases[] = {
+        {"unchanged", nullptr, DIRS, {".", "..", "a", "b"}, true},
+        {"unchanged, links too",
+         nullptr,
+         DIRS | FILE_SYSTEM | FILE_HIDDEN,
+         {".", "..", ".hid", "a", "b", "linkdir"},
+         true},
+        {"system entries", nullptr, MUST_HAVE_SYSTEM | ALL, {"dangling", "linkdir"}, true},
+        {"plain files asked for", nullptr, FILE_NORMAL, {}, false},
+        {"directory made",
+         [](const std::string& w) { fs::create_directory(w + "/made"); },
+         DIRS,
+         {".", "..", "a", "b", "made"},
+         false},
+        {"directory renamed",
+         [](const std::string& w) { fs::rename(w + "/a", w + "/c"); },
+         DIRS,
+         {".", "..", "b", "c"},
+         false},
+        {"directory removed",
+         [](const std::string& w) { fs::remove(w + "/b"); },
+         DIRS,
+         {".", "..", "a"},
+         false},
+        {"link to a directory made",
+         [](const std::string& w) { fs::create_directory_symlink("b", w + "/newlink"); },
+         DIRS | FILE_SYSTEM,
+         {".", "..", "a", "b", "linkdir", "newlink"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make();
+        usleep(50000); // the directory's times lie behind the clock now
+        outer = HDIR_CREATE;
+        ASSERT_EQ(outerOnWide(outer), NO_ERROR);
+        EXPECT_EQ(List("E:\\wide\\*", ALL).names.size(), 67u);
+        if (c.change != nullptr) c.change(wide);
+        replayed = PlatformReplayedSearchCount();
+        Listing got = List("E:\\wide\\*", c.mask);
+        if (c.mask == FILE_NORMAL) {
+            EXPECT_EQ(got.names.size(), 60u); // the files: never served from a listing
+        } else {
+            EXPECT_EQ(got.names, c.names);
+        }
+        EXPECT_EQ(PlatformReplayedSearchCount(), replayed + (c.served ? 1 : 0));
+        // A third search stands on the second one's listing alike.
+        if (c.served && c.mask != FILE_NORMAL) {
+            EXPECT_EQ(List("E:\\wide\\*", c.mask).names, c.names);
+            EXPECT_EQ(PlatformReplayedSearchCount(), replayed + 2);
+        }
+        EXPECT_EQ(DosFindClose(outer), NO_ERROR);
+    }
 }
 
 } // namespace

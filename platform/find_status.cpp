@@ -1,0 +1,168 @@
+// The status reads of the directory search: an entry's record from the
+// host's status of it, and a directory's state to tell whether it changed.
+#include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <vector>
+
+#include "platform/find_internal.h"
+#include "platform/os2.h"
+
+namespace findsearch {
+namespace {
+
+int g_settleSeconds = DEFAULT_SETTLE_SECONDS;
+constexpr unsigned STATUS_FIELDS = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE |
+                                   STATX_BLOCKS | STATX_ATIME | STATX_MTIME | STATX_CTIME |
+                                   STATX_BTIME;
+
+ULONG Saturate(uint64_t value) {
+    return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : ULONG(value);
+}
+
+bool ReadStatus(int dirFd, const char* name, int flags, struct statx& out) {
+    return statx(dirFd, name, flags, STATUS_FIELDS, &out) == 0;
+}
+
+// PlatformPackHostTime, remembering the last results: the entries of a
+// directory mostly share a few stamps, and the packing depends on nothing but
+// the seconds once the user's zone is remembered (at the first packing).
+void Pack(int64_t seconds, FDATE& date, FTIME& time) {
+    struct Slot {
+        int64_t seconds;
+        FDATE date;
+        FTIME time;
+        bool used;
+    };
+    static Slot slots[256];
+    Slot& slot = slots[static_cast<uint64_t>(seconds) % 256];
+    if (!slot.used || slot.seconds != seconds) {
+        PlatformPackHostTime(seconds, slot.date, slot.time);
+        slot.seconds = seconds;
+        slot.used = true;
+    }
+    date = slot.date;
+    time = slot.time;
+}
+
+DirState StateOf(const struct statx& status) {
+    DirState state;
+    state.ino = status.stx_ino;
+    state.size = status.stx_size;
+    state.devMajor = status.stx_dev_major;
+    state.devMinor = status.stx_dev_minor;
+    state.nlink = status.stx_nlink;
+    state.ctimeSec = status.stx_ctime.tv_sec;
+    state.ctimeNsec = status.stx_ctime.tv_nsec;
+    state.mtimeSec = status.stx_mtime.tv_sec;
+    state.mtimeNsec = status.stx_mtime.tv_nsec;
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const int64_t latest = state.ctimeSec > state.mtimeSec ? state.ctimeSec : state.mtimeSec;
+    state.settled = now.tv_sec - latest >= g_settleSeconds;
+    return state;
+}
+
+EntryInfo InfoOf(const struct statx& status, bool throughLink) {
+    EntryInfo info;
+    const bool isDir = S_ISDIR(status.stx_mode);
+    const bool isFile = S_ISREG(status.stx_mode);
+    if (isDir) info.attributes |= FILE_DIRECTORY;
+    if ((!isDir && !isFile) || (isDir && throughLink)) info.attributes |= FILE_SYSTEM;
+    if (isFile) info.attributes |= FILE_ARCHIVED;
+    if (!(status.stx_mode & S_IWUSR)) info.attributes |= FILE_READONLY;
+    if (!isDir) {
+        info.size = Saturate(status.stx_size);
+        info.allocated = Saturate(uint64_t(status.stx_blocks) * 512u);
+    } else {
+        info.dir = StateOf(status);
+    }
+    const bool hasBirth = (status.stx_mask & STATX_BTIME) != 0;
+    const int64_t created = hasBirth ? status.stx_btime.tv_sec : status.stx_ctime.tv_sec;
+    Pack(status.stx_mtime.tv_sec, info.written, info.writtenTime);
+    if (status.stx_atime.tv_sec == status.stx_mtime.tv_sec) {
+        info.accessed = info.written;
+        info.accessedTime = info.writtenTime;
+    } else {
+        Pack(status.stx_atime.tv_sec, info.accessed, info.accessedTime);
+    }
+    if (created == status.stx_mtime.tv_sec) {
+        info.created = info.written;
+        info.createdTime = info.writtenTime;
+    } else {
+        Pack(created, info.created, info.createdTime);
+    }
+    return info;
+}
+
+} // namespace
+
+bool ReadInfo(int dirFd, const char* name, unsigned char type, EntryInfo& info) {
+    struct statx status;
+    if (type != DT_LNK) {
+        if (ReadStatus(dirFd, name, AT_SYMLINK_NOFOLLOW, status)) {
+            if (!S_ISLNK(status.stx_mode)) {
+                info = InfoOf(status, false);
+                return true;
+            }
+        } else {
+            if (errno == ENOENT) return false;
+            info = EntryInfo{};
+            info.attributes = type == DT_DIR   ? FILE_DIRECTORY
+                              : type == DT_REG ? FILE_ARCHIVED
+                                               : FILE_SYSTEM;
+            return true;
+        }
+    }
+    if (ReadStatus(dirFd, name, 0, status)) {
+        info = InfoOf(status, true);
+        return true;
+    }
+    // A dangling link, a loop of links, or one whose target may not be read.
+    if (!ReadStatus(dirFd, name, AT_SYMLINK_NOFOLLOW, status)) return false;
+    info = InfoOf(status, false);
+    info.attributes = (info.attributes & FILE_READONLY) | FILE_SYSTEM;
+    return true;
+}
+
+bool ReadDirState(int fd, DirState& state) {
+    struct statx status;
+    if (statx(fd, "", AT_EMPTY_PATH, STATUS_FIELDS, &status) != 0) return false;
+    if (!S_ISDIR(status.stx_mode)) return false;
+    state = StateOf(status);
+    return true;
+}
+
+bool TrustsDirectoryTimes(int fd, const DirState& state) {
+    struct Device {
+        uint32_t major, minor;
+        bool trusted;
+    };
+    static std::vector<Device> known;
+    for (const Device& device : known)
+        if (device.major == state.devMajor && device.minor == state.devMinor) return device.trusted;
+    struct statfs info;
+    if (fstatfs(fd, &info) != 0) return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
+    case 0xF2F52010: // f2fs
+    case 0x794C7630: // overlay
+        known.push_back({state.devMajor, state.devMinor, true});
+        return true;
+    default:
+        known.push_back({state.devMajor, state.devMinor, false});
+        return false;
+    }
+}
+
+} // namespace findsearch
+
+void PlatformSetSearchSettleSeconds(int seconds) {
+    findsearch::g_settleSeconds = seconds;
+}
