@@ -60,24 +60,26 @@ bool FileExists(const std::string& path) {
     return access(path.c_str(), F_OK) == 0;
 }
 
-namespace {
-
-std::vector<std::string> ChildEnvironment(const RunOptions& options) {
+std::vector<std::string>
+ChildEnvironment(const std::map<std::string, std::optional<std::string>>& changes) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
         const char* eq = std::strchr(*e, '=');
         if (eq) env[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
     }
-    for (const auto& [name, value] : options.env) {
+    for (const auto& [name, value] : changes) {
         if (value)
             env[name] = *value;
         else
             env.erase(name);
     }
     std::vector<std::string> out;
-    for (const auto& [name, value] : env) out.push_back(name + "=" + value);
+    for (const auto& [name, value] : env)
+        out.push_back(name + "=" + value);
     return out;
 }
+
+namespace {
 
 void SetNonBlocking(int fd) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -86,13 +88,15 @@ void SetNonBlocking(int fd) {
 } // namespace
 
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
-    std::vector<std::string> envStrings = ChildEnvironment(options);
+    std::vector<std::string> envStrings = ChildEnvironment(options.env);
     std::vector<char*> envp;
-    for (auto& s : envStrings) envp.push_back(s.data());
+    for (auto& s : envStrings)
+        envp.push_back(s.data());
     envp.push_back(nullptr);
     std::vector<std::string> args = argv;
     std::vector<char*> argp;
-    for (auto& s : args) argp.push_back(s.data());
+    for (auto& s : args)
+        argp.push_back(s.data());
     argp.push_back(nullptr);
 
     int outPipe[2], errPipe[2], inPipe[2] = {-1, -1};

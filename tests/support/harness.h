@@ -41,10 +41,15 @@ struct RunOptions {
 struct RunResult {
     std::string out;
     std::string err;
-    int status = -1;    // exit status 0-255, or -1 when killed by a signal
-    int signal = 0;     // the signal that ended it
+    int status = -1; // exit status 0-255, or -1 when killed by a signal
+    int signal = 0;  // the signal that ended it
     bool timedOut = false;
 };
+
+// The test's own environment with `changes` applied (a value sets the
+// variable, std::nullopt removes it), as "NAME=value" texts.
+std::vector<std::string>
+ChildEnvironment(const std::map<std::string, std::optional<std::string>>& changes);
 
 // Runs `argv` (argv[0] is the program's path) and collects its output.
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = {});

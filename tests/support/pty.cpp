@@ -1,5 +1,7 @@
 #include "tests/support/pty.h"
 
+#include "tests/support/harness.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -68,24 +70,6 @@ void Report(int fd, char kind, int value, int tty) {
     int unread = 0;
     if (tty >= 0 && ioctl(tty, FIONREAD, &unread) != 0) unread = -1;
     Report(fd, kind, value, tty >= 0 ? Snapshot(tty) : none, unread);
-}
-
-std::vector<std::string> Environment(const PtyOptions& options) {
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const char* eq = std::strchr(*e, '=');
-        if (eq) env[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
-    }
-    for (const auto& [name, value] : options.env) {
-        if (value)
-            env[name] = *value;
-        else
-            env.erase(name);
-    }
-    std::vector<std::string> out;
-    for (const auto& [name, value] : env)
-        out.push_back(name + "=" + value);
-    return out;
 }
 
 void DefaultSignals() {
@@ -196,7 +180,7 @@ PtySession::PtySession(const std::vector<std::string>& argv, const PtyOptions& o
     if (pipe2(ev, O_CLOEXEC) != 0 || pipe2(cmd, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
 
-    std::vector<std::string> envStrings = Environment(options);
+    std::vector<std::string> envStrings = ChildEnvironment(options.env);
     std::vector<char*> envp;
     for (auto& s : envStrings)
         envp.push_back(s.data());
