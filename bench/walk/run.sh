@@ -67,9 +67,9 @@ bench_tree() {
     walk=$(awk '$NF == "total" {print $4}' "$WORK/walk.strace")
     find=$(awk '$NF == "total" {print $4}' "$WORK/find.strace")
     printf '%-28s entries %7d (walk visits %7d)\n' "$tree" "$entries" "$visited"
-    printf '  time   walk %6.3f s  find %6.3f s  walk/find %.2f\n' "$bw" "$bf" \
-        "$(echo "scale=4; $bw / $bf" | bc)"
-    printf '  status calls  walk %7d (%.3f per entry)  find %7d (%.3f per entry)\n' \
+    printf '  time   walk %6.3f s  find %6.3f s  walk/find %.2f (goal <= 1.00, aim 0.80)\n' \
+        "$bw" "$bf" "$(echo "scale=4; $bw / $bf" | bc)"
+    printf '  status calls  walk %7d (%.3f per entry, goal <= 1.05)  find %7d (%.3f per entry)\n' \
         "$walk" "$(echo "scale=4; $walk / $entries" | bc)" "$find" \
         "$(echo "scale=4; $find / $entries" | bc)"
 }
