@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/find_internal.h"
@@ -165,4 +166,15 @@ bool TrustsDirectoryTimes(int fd, const DirState& state) {
 
 void PlatformSetSearchSettleSeconds(int seconds) {
     findsearch::g_settleSeconds = seconds;
+}
+
+bool PlatformTrustsDirectoryTimes(PCSZ hostPath) {
+    if (hostPath == nullptr) return false;
+    int fd = open(hostPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    findsearch::DirState state;
+    bool trusted =
+        findsearch::ReadDirState(fd, state) && findsearch::TrustsDirectoryTimes(fd, state);
+    close(fd);
+    return trusted;
 }

@@ -748,3 +748,8 @@ long PlatformReplayedSearchCount();
 // listing (2 unless set; tests set 0 and let the clock move on between
 // changing a directory and searching it).
 void PlatformSetSearchSettleSeconds(int seconds);
+
+// Whether the search trusts the directory times of the file system that holds
+// host directory `hostPath` to tell that a directory's entries changed (false
+// when it cannot be opened).
+bool PlatformTrustsDirectoryTimes(PCSZ hostPath);

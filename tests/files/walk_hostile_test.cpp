@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "tests/files/walk_support.h"
-#include "tests/support/dir_times.h"
 #include "tests/support/privilege.h"
 
 namespace fs = std::filesystem;
@@ -121,7 +120,7 @@ TEST_F(WalkTest, SubdirectoryMadeDuringTheFileListIsWalked) {
     const long replayed = PlatformReplayedSearchCount();
     EXPECT_EQ(Walk("E:\\data\\*.txt", 0, FEF_RECURSE), 18);
     EXPECT_EQ(recorder_.Paths(), paths);
-    if (hltest::DirectoryTimesTrusted(root_)) {
+    if (PlatformTrustsDirectoryTimes(root_.c_str())) {
         EXPECT_GT(PlatformReplayedSearchCount(), replayed);
     }
     PlatformSetSearchSettleSeconds(2);

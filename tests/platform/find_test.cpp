@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/os2.h"
-#include "tests/support/dir_times.h"
 #include "tests/support/harness.h"
 #include "tests/support/privilege.h"
 
@@ -468,7 +467,8 @@ TEST_F(FindTest, SecondSearchOfAnUnchangedDirectoryIsServedFromTheFirst) {
     EXPECT_EQ(PlatformReplayedSearchCount(), replayed);
     EXPECT_EQ(DosFindClose(outer), NO_ERROR);
 
-    if (!hltest::DirectoryTimesTrusted(root_)) GTEST_SKIP() << "directory times not trusted here";
+    if (!PlatformTrustsDirectoryTimes(root_.c_str()))
+        GTEST_SKIP() << "directory times not trusted here";
     SettleSeconds settle(0);
     struct Case {
         const char* what;

@@ -79,6 +79,14 @@ ChildEnvironment(const std::map<std::string, std::optional<std::string>>& change
     return out;
 }
 
+std::vector<char*> CStringVector(std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    for (auto& s : texts)
+        out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
 namespace {
 
 void SetNonBlocking(int fd) {
@@ -89,15 +97,9 @@ void SetNonBlocking(int fd) {
 
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     std::vector<std::string> envStrings = ChildEnvironment(options.env);
-    std::vector<char*> envp;
-    for (auto& s : envStrings)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
+    std::vector<char*> envp = CStringVector(envStrings);
     std::vector<std::string> args = argv;
-    std::vector<char*> argp;
-    for (auto& s : args)
-        argp.push_back(s.data());
-    argp.push_back(nullptr);
+    std::vector<char*> argp = CStringVector(args);
 
     int outPipe[2], errPipe[2], inPipe[2] = {-1, -1};
     if (pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC))

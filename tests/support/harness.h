@@ -51,6 +51,9 @@ struct RunResult {
 std::vector<std::string>
 ChildEnvironment(const std::map<std::string, std::optional<std::string>>& changes);
 
+// Pointers to the texts of `texts`, ended by a null pointer, for execve.
+std::vector<char*> CStringVector(std::vector<std::string>& texts);
+
 // Runs `argv` (argv[0] is the program's path) and collects its output.
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = {});
 

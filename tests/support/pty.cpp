@@ -181,15 +181,9 @@ PtySession::PtySession(const std::vector<std::string>& argv, const PtyOptions& o
         throw std::runtime_error("pipe failed");
 
     std::vector<std::string> envStrings = ChildEnvironment(options.env);
-    std::vector<char*> envp;
-    for (auto& s : envStrings)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
+    std::vector<char*> envp = CStringVector(envStrings);
     std::vector<std::string> args = argv;
-    std::vector<char*> argp;
-    for (auto& a : args)
-        argp.push_back(a.data());
-    argp.push_back(nullptr);
+    std::vector<char*> argp = CStringVector(args);
 
     leader_ = fork();
     if (leader_ < 0) throw std::runtime_error("fork failed");
