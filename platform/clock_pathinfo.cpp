@@ -1,11 +1,13 @@
 // DosQueryPathInfo and the packing of host stamps into FDATE and FTIME.
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 
 #include "platform/clock_internal.h"
+#include "platform/find_internal.h"
 #include "platform/os2.h"
 
 void PlatformPackHostTime(int64_t hostSeconds, FDATE& date, FTIME& time) {
@@ -25,10 +27,6 @@ void PlatformPackHostTime(int64_t hostSeconds, FDATE& date, FTIME& time) {
 }
 
 namespace {
-
-ULONG Saturate(uint64_t value) {
-    return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : ULONG(value);
-}
 
 std::string LastComponent(const std::string& hostPath) {
     const size_t slash = hostPath.find_last_of('/');
@@ -76,38 +74,25 @@ APIRET DosQueryPathInfo(PCSZ path, ULONG infoLevel, void* info, ULONG infoSize) 
     const APIRET rc = PlatformHostPath(path, hostPath);
     if (rc != NO_ERROR) return rc;
 
+    // The record is read as the directory search reads an entry, so that the
+    // two agree; the first status read only tells why a path cannot be read.
     struct statx link {};
     if (!Stat(hostPath, AT_SYMLINK_NOFOLLOW, link)) return LookupFailure(errno, hostPath);
-    struct statx entry = link;
-    ULONG attributes = 0;
-    if (S_ISLNK(link.stx_mode)) {
-        if (Stat(hostPath, 0, entry)) {
-            if (S_ISDIR(entry.stx_mode)) attributes |= FILE_SYSTEM;
-        } else {
-            entry = link; // dangling, or a loop of links
-            attributes |= FILE_SYSTEM;
-        }
-    }
-    const bool isDir = S_ISDIR(entry.stx_mode);
-    const bool isFile = S_ISREG(entry.stx_mode) && !(attributes & FILE_SYSTEM);
-    if (isDir) attributes |= FILE_DIRECTORY;
-    if (!isDir && !S_ISREG(entry.stx_mode)) attributes |= FILE_SYSTEM;
-    if (isFile) attributes |= FILE_ARCHIVED;
-    if (!(entry.stx_mode & S_IWUSR)) attributes |= FILE_READONLY;
-    const std::string name = LastComponent(hostPath);
-    if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_HIDDEN;
+    findsearch::EntryInfo entry;
+    if (!findsearch::ReadInfo(AT_FDCWD, hostPath.c_str(), DT_UNKNOWN, entry))
+        return LookupFailure(errno, hostPath);
+    if (findsearch::IsHiddenName(LastComponent(hostPath).c_str())) entry.attributes |= FILE_HIDDEN;
 
     FILESTATUS3 status{};
-    const bool hasBirth = (entry.stx_mask & STATX_BTIME) != 0;
-    PlatformPackHostTime(hasBirth ? entry.stx_btime.tv_sec : entry.stx_ctime.tv_sec,
-                         status.fdateCreation, status.ftimeCreation);
-    PlatformPackHostTime(entry.stx_atime.tv_sec, status.fdateLastAccess, status.ftimeLastAccess);
-    PlatformPackHostTime(entry.stx_mtime.tv_sec, status.fdateLastWrite, status.ftimeLastWrite);
-    if (!isDir) {
-        status.cbFile = Saturate(entry.stx_size);
-        status.cbFileAlloc = Saturate(uint64_t(entry.stx_blocks) * 512u);
-    }
-    status.attrFile = attributes;
+    status.fdateCreation = entry.created;
+    status.ftimeCreation = entry.createdTime;
+    status.fdateLastAccess = entry.accessed;
+    status.ftimeLastAccess = entry.accessedTime;
+    status.fdateLastWrite = entry.written;
+    status.ftimeLastWrite = entry.writtenTime;
+    status.cbFile = entry.size;
+    status.cbFileAlloc = entry.allocated;
+    status.attrFile = entry.attributes;
     std::memcpy(info, &status, sizeof status);
     return NO_ERROR;
 }

@@ -25,10 +25,6 @@ bool MayAdmit(ULONG known, const Search& search) {
     return Admits(known | FILE_READONLY, search);
 }
 
-bool IsHiddenName(const char* name) {
-    return name[0] == '.' && name[1] != '\0' && !(name[1] == '.' && name[2] == '\0');
-}
-
 bool IsDotName(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
@@ -234,3 +230,7 @@ bool NextEntry(Search& search, FILEFINDBUF3& record) {
 }
 
 } // namespace findsearch
+
+bool findsearch::IsHiddenName(const char* name) {
+    return name[0] == '.' && name[1] != '\0' && !(name[1] == '.' && name[2] == '\0');
+}

@@ -121,6 +121,9 @@ struct Search {
 // returned it last (a real directory only). Null when no open search has it.
 const EntryInfo* RememberedDirectory(std::string_view dirHost);
 
+// Whether `name` is hidden: it begins with "." and is not "." or "..".
+bool IsHiddenName(const char* name);
+
 // Reads the status of entry `name` of the open directory `dirFd` into
 // `info`. `type` is the entry's type from the listing (DT_UNKNOWN when it did
 // not say). False when the entry has gone meanwhile. An entry whose status
