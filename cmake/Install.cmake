@@ -9,7 +9,7 @@
 #                hl::hl, which brings SQLite along); a pkg-config file,
 #                lib/pkgconfig/hl.pc
 # Consumers put include/hl on the include path and write
-# #include "text/cstring.h", as the library's own sources do.
+# #include <hl/text/cstring.h>, as the library's own sources do.
 #
 # `cpack -G DEB` makes one Debian package a component: "hl" (the command) and
 # "libhl-dev" (the library).
@@ -32,8 +32,8 @@ foreach(folder ${HL_LIBRARY_FOLDERS})
 endforeach()
 add_library(libhl STATIC ${hl_objects})
 set_target_properties(libhl PROPERTIES OUTPUT_NAME hl EXPORT_NAME hl LINKER_LANGUAGE CXX)
-target_include_directories(libhl INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
-                                                 $<INSTALL_INTERFACE:${HL_INSTALL_INCLUDEDIR}>)
+target_include_directories(libhl INTERFACE $<BUILD_INTERFACE:${HL_INCLUDE_ROOT}>
+                                                 $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_compile_features(libhl INTERFACE cxx_std_17)
 target_link_libraries(libhl INTERFACE $<BUILD_INTERFACE:PkgConfig::SQLITE3>
                                            $<INSTALL_INTERFACE:SQLite::SQLite3>)
@@ -94,7 +94,7 @@ string(REGEX REPLACE "/$" "" hl_pc_to_prefix "${hl_pc_to_prefix}")
 file(WRITE ${PROJECT_BINARY_DIR}/hl.pc
      "prefix=\${pcfiledir}/${hl_pc_to_prefix}\n"
      "libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}\n"
-     "includedir=\${prefix}/${HL_INSTALL_INCLUDEDIR}\n"
+     "includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}\n"
      "\n"
      "Name: hl\n"
      "Description: Support library of hl: texts, paths, time, directory walk, error stream, "

@@ -1,8 +1,8 @@
-#include "command/command.h"
+#include <hl/command/command.h>
 
 #include <iostream>
 
-#include "platform/os2.h"
+#include <hl/platform/os2.h>
 
 int HlMain(int argc, char** argv) {
     if (argc < 2 || argv == nullptr || argv[1] == nullptr) return ShowUsageScreen();

@@ -1,4 +1,4 @@
-#include "command/command.h"
+#include <hl/command/command.h>
 
 int main(int argc, char** argv) {
     return HlMain(argc, argv);

@@ -1,8 +1,8 @@
 // The usage screen: the banner, then the usage text a page at a time.
 #include <iostream>
 
-#include "command/command.h"
-#include "console/console.h"
+#include <hl/command/command.h>
+#include <hl/console/console.h>
 
 // The build date, "Jun 16 1995" (the day without a leading zero or blank),
 // from SOURCE_DATE_EPOCH when the build sets it: see CMakeLists.txt.

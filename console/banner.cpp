@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "console/console.h"
-#include "platform/os2.h"
+#include <hl/console/console.h>
+#include <hl/platform/os2.h>
 
 const char* const ContactAddress = HL_CONTACT_ADDRESS;
 const char* const CopyrightLine = HL_COPYRIGHT_LINE;

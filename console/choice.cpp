@@ -3,8 +3,8 @@
 #include <iostream>
 #include <string>
 
-#include "console/console.h"
-#include "platform/os2.h"
+#include <hl/console/console.h>
+#include <hl/platform/os2.h>
 
 int AnswerAll = 0;
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "console/console.h"
+#include <hl/console/console.h>
 
 int PageText(const char* pszText, std::uint32_t flFlags, std::uint32_t ulLines,
              std::uint32_t ulPageLength, std::ostream& out) {

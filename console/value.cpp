@@ -2,7 +2,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "console/console.h"
+#include <hl/console/console.h>
 
 char* AskValue(const char* pszPrompt, char* pszValue) {
     std::cout << (pszPrompt == nullptr ? "" : pszPrompt);

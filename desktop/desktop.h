@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/os2.h"
+#include <hl/platform/os2.h>
 
 // CreateShadow and CreateProgramObject format each setup string in a work
 // area of this size, so a setup string holds at most DESKTOP_MAX_SETUP (255)

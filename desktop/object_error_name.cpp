@@ -1,5 +1,5 @@
 // ObjectErrorName: names of the Workplace Shell error numbers.
-#include "desktop/desktop.h"
+#include <hl/desktop/desktop.h>
 
 namespace {
 

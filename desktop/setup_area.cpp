@@ -1,12 +1,12 @@
 // Setup-string work areas and the default location.
-#include "desktop/setup_area.h"
+#include <hl/desktop/setup_area.h>
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
-namespace desktop {
+namespace hl_internal::desktop {
 
 bool FormatSetup(SetupArea& area, const char* format, ...) {
     std::va_list args;
@@ -28,4 +28,4 @@ PCSZ LocationOrDesktop(PCSZ location) {
     return location != nullptr && *location != '\0' ? location : DESKTOP_DEFAULT_LOCATION;
 }
 
-} // namespace desktop
+} // namespace hl_internal::desktop

@@ -2,9 +2,9 @@
 // strings are formatted, and the default location.
 #pragma once
 
-#include "desktop/desktop.h"
+#include <hl/desktop/desktop.h>
 
-namespace desktop {
+namespace hl_internal::desktop {
 
 // A setup string formatted in a work area of DESKTOP_SETUP_AREA bytes.
 typedef char SetupArea[DESKTOP_SETUP_AREA];
@@ -21,4 +21,4 @@ void CollapseBackslashes(SetupArea& area);
 // `location` when it is present and not empty, else the desktop.
 PCSZ LocationOrDesktop(PCSZ location);
 
-} // namespace desktop
+} // namespace hl_internal::desktop

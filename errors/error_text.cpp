@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "errors/errors.h"
-#include "platform/os2.h"
+#include <hl/errors/errors.h>
+#include <hl/platform/os2.h>
 
 char* OS2ErrorText(uint32_t ulCode, char* pszBuffer, const char* pszInsertion, std::size_t cbSize) {
     if (!pszBuffer || cbSize == 0) return pszBuffer;

@@ -2,8 +2,8 @@
 // process with the error code as its result code.
 #include <ostream>
 
-#include "errors/errors.h"
-#include "platform/os2.h"
+#include <hl/errors/errors.h>
+#include <hl/platform/os2.h>
 
 namespace {
 

@@ -4,8 +4,9 @@
 #include <new>
 #include <streambuf>
 
-#include "errors/errors.h"
-#include "platform/os2.h"
+#include <hl/errors/errors.h>
+#include <hl/platform/internal.h>
+#include <hl/platform/os2.h>
 
 namespace {
 
@@ -93,12 +94,12 @@ std::ostream& OpenErrorStream() {
     PCSZ target = ChooseTarget();
     ErrorStream* created = new (g_storage) ErrorStream();
     HFILE file = 0;
-    if (PlatformOpenErrorTarget(target, &file) == NO_ERROR) {
+    if (hl_internal::PlatformOpenErrorTarget(target, &file) == NO_ERROR) {
         created->buffer.Attach(file);
         // Nothing written may be lost when the process ends, normally or
         // through DosExit.
         std::atexit(FlushErrorStream);
-        PlatformOnDirectExit(FlushErrorStream);
+        hl_internal::PlatformOnDirectExit(FlushErrorStream);
     } else {
         created->stream.setstate(std::ios::failbit);
     }

@@ -1,12 +1,12 @@
 // ChangeDriveDir: the current drive and directory from one path.
 #include <cstring>
 
-#include "files/files.h"
-#include "files/walk_internal.h"
-#include "platform/os2.h"
-#include "text/cstring.h"
+#include <hl/files/files.h>
+#include <hl/files/walk_internal.h>
+#include <hl/platform/os2.h>
+#include <hl/text/cstring.h>
 
-namespace walk {
+namespace hl_internal::walk {
 
 bool ChangeDriveDirChecked(const char* pszPath) {
     if (pszPath == nullptr) return false;
@@ -27,9 +27,9 @@ bool ChangeDriveDirChecked(const char* pszPath) {
     return DosSetCurrentDir(szWork) == NO_ERROR;
 }
 
-} // namespace walk
+} // namespace hl_internal::walk
 
 int ChangeDriveDir(const char* pszPath) {
-    walk::ChangeDriveDirChecked(pszPath);
+    hl_internal::walk::ChangeDriveDirChecked(pszPath);
     return 1;
 }

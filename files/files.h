@@ -19,7 +19,7 @@ const char* LastIfAllPresent(int count, ...);
 // ---------------------------------------------------------------------------
 // Directory walk
 // ---------------------------------------------------------------------------
-#include "platform/os2.h"
+#include <hl/platform/os2.h>
 
 // Flags of ForEachFile; other bits have no effect.
 constexpr ULONG FEF_RECURSE = 0x0001;   // then every subdirectory, depth first

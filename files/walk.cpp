@@ -4,9 +4,9 @@
 #include <cstring>
 #include <iostream>
 
-#include "files/files.h"
-#include "files/walk_internal.h"
-#include "platform/os2.h"
+#include <hl/files/files.h>
+#include <hl/files/walk_internal.h>
+#include <hl/platform/os2.h>
 
 namespace {
 
@@ -25,7 +25,7 @@ bool CopyPath(char* szTo, const char* pszFrom) {
 
 // Puts `a`, `b` and `c` one after another into the FEF_PATH_AREA-byte area
 // `szTo`; false (nothing written) when they do not fit.
-bool ComposePath(char* szTo, const char* a, const char* b, const char* c) {
+bool ConcatPath(char* szTo, const char* a, const char* b, const char* c) {
     const size_t la = strlen(a), lb = strlen(b), lc = strlen(c);
     if (la + lb + lc > FEF_PATH_AREA - 1) return false;
     memcpy(szTo, a, la);
@@ -54,8 +54,10 @@ APIRET SaveCurrentDir(char* szTo) {
 void ChangeBack(const char* szSaved) {
     char szHere[FEF_PATH_AREA];
     const bool known = SaveCurrentDir(szHere) == NO_ERROR;
-    if (walk::ChangeDriveDirChecked(szSaved) || walk::ChangeDriveDirChecked(szSaved)) return;
-    if (known) walk::ChangeDriveDirChecked(szHere);
+    if (hl_internal::walk::ChangeDriveDirChecked(szSaved) ||
+        hl_internal::walk::ChangeDriveDirChecked(szSaved))
+        return;
+    if (known) hl_internal::walk::ChangeDriveDirChecked(szHere);
 }
 
 } // namespace
@@ -96,7 +98,7 @@ int ForEachFile(FileVisitor pfnVisit, const char* pszFileSpec, ULONG flAttr, ULO
     if (hasDir) pszLastSep[1] = '\0'; // the directory part alone
     const char* pszPrefix = hasDir && !changeDir ? szFileSpec : "";
 
-    if (changeDir && hasDir && !walk::ChangeDriveDirChecked(szFileSpec)) {
+    if (changeDir && hasDir && !hl_internal::walk::ChangeDriveDirChecked(szFileSpec)) {
         // Names would be taken relative to the wrong directory: visit none.
         if (rc == NO_ERROR) DosFindClose(hdir);
         ChangeBack(szSaved);
@@ -118,7 +120,7 @@ int ForEachFile(FileVisitor pfnVisit, const char* pszFileSpec, ULONG flAttr, ULO
     if (recurse) {
         char szSub[FEF_PATH_AREA];
         const char* pszBase = hasDir && !changeDir ? szFileSpec : "";
-        if (!ComposePath(szSub, pszBase, "*", "")) {
+        if (!ConcatPath(szSub, pszBase, "*", "")) {
             code = static_cast<int>(ERROR_FILENAME_EXCED_RANGE);
         } else {
             hdir = HDIR_CREATE;
@@ -129,8 +131,8 @@ int ForEachFile(FileVisitor pfnVisit, const char* pszFileSpec, ULONG flAttr, ULO
             while (code == 0) {
                 if (find.achName[0] != '.') {
                     char szName[FEF_PATH_AREA];
-                    if (ComposePath(szName, pszBase, find.achName, "\\") &&
-                        ComposePath(szSub, szName, szPattern, ""))
+                    if (ConcatPath(szName, pszBase, find.achName, "\\") &&
+                        ConcatPath(szSub, szName, szPattern, ""))
                         ForEachFile(pfnVisit, szSub, flAttr, flFlags, ulUser);
                 }
                 count = 1;

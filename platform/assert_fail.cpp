@@ -1,11 +1,13 @@
 // PlatformAssertFail: the host's assertion diagnostic, ending with status 3.
-#include "platform/os2.h"
+#include <hl/platform/internal.h>
+#include <hl/platform/os2.h>
 
 #include <cerrno> // program_invocation_short_name
 #include <cstdio>
 #include <iostream>
 
-void PlatformAssertFail(const char* cond, const char* file, unsigned line, const char* func) {
+void hl_internal::PlatformAssertFail(const char* cond, const char* file, unsigned line,
+                                     const char* func) {
     std::cout.flush();
     std::fflush(stdout);
     const char* program = program_invocation_short_name;
@@ -14,5 +16,5 @@ void PlatformAssertFail(const char* cond, const char* file, unsigned line, const
                  program[0] != '\0' ? ": " : "", file, line, func != nullptr ? func : "",
                  func != nullptr ? ": " : "", cond);
     std::fflush(stderr);
-    DosExit(EXIT_PROCESS, PLATFORM_ASSERT_EXIT_CODE);
+    DosExit(EXIT_PROCESS, hl_internal::PLATFORM_ASSERT_EXIT_CODE);
 }

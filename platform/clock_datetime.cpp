@@ -2,18 +2,19 @@
 #include <ctime>
 #include <optional>
 
-#include "platform/clock_internal.h"
-#include "platform/os2.h"
+#include <hl/platform/clock_internal.h>
+#include <hl/platform/os2.h>
+#include <hl/platform/testing.h>
 
 namespace {
 std::optional<int64_t> g_fixedClock;
 } // namespace
 
-void PlatformFixClock(int64_t hostSeconds) {
+void hl_internal::PlatformFixClock(int64_t hostSeconds) {
     g_fixedClock = hostSeconds;
 }
 
-void PlatformReleaseClock() {
+void hl_internal::PlatformReleaseClock() {
     g_fixedClock.reset();
 }
 
@@ -30,7 +31,7 @@ APIRET DosGetDateTime(DATETIME* dateTime) {
         nanoseconds = now.tv_nsec;
     }
     std::tm wall{};
-    if (!clockzone::UserWallClock(seconds, wall)) return ERROR_INVALID_PARAMETER;
+    if (!hl_internal::clockzone::UserWallClock(seconds, wall)) return ERROR_INVALID_PARAMETER;
     const long year = wall.tm_year + 1900L;
     if (year < 0 || year > 65535) return ERROR_INVALID_PARAMETER;
     dateTime->hours = static_cast<UCHAR>(wall.tm_hour);

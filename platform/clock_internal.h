@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <ctime>
 
-namespace clockzone {
+namespace hl_internal::clockzone {
 
 // Remembers the environment's TZ (or its absence) the first time it is
 // called; later calls keep the first answer.
@@ -15,4 +15,4 @@ void RememberUserZone();
 // host's conversion refuses the moment.
 bool UserWallClock(int64_t hostSeconds, std::tm& fields);
 
-} // namespace clockzone
+} // namespace hl_internal::clockzone

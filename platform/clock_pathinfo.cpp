@@ -6,15 +6,16 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "platform/clock_internal.h"
-#include "platform/find_internal.h"
-#include "platform/os2.h"
+#include <hl/platform/clock_internal.h>
+#include <hl/platform/find_internal.h>
+#include <hl/platform/internal.h>
+#include <hl/platform/os2.h>
 
-void PlatformPackHostTime(int64_t hostSeconds, FDATE& date, FTIME& time) {
+void hl_internal::PlatformPackHostTime(int64_t hostSeconds, FDATE& date, FTIME& time) {
     date = FDATE{};
     time = FTIME{};
     std::tm wall{};
-    if (!clockzone::UserWallClock(hostSeconds, wall)) return;
+    if (!hl_internal::clockzone::UserWallClock(hostSeconds, wall)) return;
     const long year = wall.tm_year + 1900L;
     if (year < 1980 || year > 2107) return;
     date.day = static_cast<USHORT>(wall.tm_mday & 0x1F);
@@ -71,17 +72,18 @@ APIRET DosQueryPathInfo(PCSZ path, ULONG infoLevel, void* info, ULONG infoSize) 
     if (infoSize < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
     if (!*path) return ERROR_FILE_NOT_FOUND;
     std::string hostPath;
-    const APIRET rc = PlatformHostPath(path, hostPath);
+    const APIRET rc = hl_internal::PlatformHostPath(path, hostPath);
     if (rc != NO_ERROR) return rc;
 
     // The record is read as the directory search reads an entry, so that the
     // two agree; the first status read only tells why a path cannot be read.
     struct statx link {};
     if (!Stat(hostPath, AT_SYMLINK_NOFOLLOW, link)) return LookupFailure(errno, hostPath);
-    findsearch::EntryInfo entry;
-    if (!findsearch::ReadInfo(AT_FDCWD, hostPath.c_str(), DT_UNKNOWN, entry))
+    hl_internal::findsearch::EntryInfo entry;
+    if (!hl_internal::findsearch::ReadInfo(AT_FDCWD, hostPath.c_str(), DT_UNKNOWN, entry))
         return LookupFailure(errno, hostPath);
-    if (findsearch::IsHiddenName(LastComponent(hostPath).c_str())) entry.attributes |= FILE_HIDDEN;
+    if (hl_internal::findsearch::IsHiddenName(LastComponent(hostPath).c_str()))
+        entry.attributes |= FILE_HIDDEN;
 
     FILESTATUS3 status{};
     status.fdateCreation = entry.created;

@@ -23,10 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock_internal.h"
-#include "platform/os2.h"
+#include <hl/platform/clock_internal.h>
+#include <hl/platform/internal.h>
+#include <hl/platform/os2.h>
 
-namespace clockzone {
+namespace hl_internal::clockzone {
 namespace {
 
 constexpr int64_t DAY = 86400;
@@ -128,16 +129,8 @@ bool FindSpan(int64_t host, Span& span) {
 // The broken-down fields of the wall clock `wall` (seconds since
 // 1970-01-01 00:00:00 on that clock).
 void FillFields(int64_t wall, long offset, std::tm& fields) {
-    const PlatformCivilTime t = PlatformCivilFromSeconds(wall);
     fields = std::tm{};
-    fields.tm_sec = t.second;
-    fields.tm_min = t.minute;
-    fields.tm_hour = t.hour;
-    fields.tm_mday = t.day;
-    fields.tm_mon = t.month - 1;
-    fields.tm_year = int(t.year - 1900);
-    fields.tm_wday = t.weekday;
-    fields.tm_yday = t.yearday;
+    hl_internal::PlatformFillCalendarFields(wall, fields);
     fields.tm_gmtoff = offset;
 }
 
@@ -175,10 +168,10 @@ bool UserWallClock(int64_t hostSeconds, std::tm& fields) {
     return true;
 }
 
-} // namespace clockzone
+} // namespace hl_internal::clockzone
 
-void PlatformSetZoneGmt() {
-    clockzone::RememberUserZone();
+void hl_internal::PlatformSetZoneGmt() {
+    hl_internal::clockzone::RememberUserZone();
     setenv("TZ", "GMT", 1);
     tzset();
 }

@@ -11,8 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/drives_internal.h"
-#include "platform/os2.h"
+#include <hl/platform/drives_internal.h>
+#include <hl/platform/os2.h>
+#include <hl/platform/testing.h>
 
 namespace {
 
@@ -92,7 +93,7 @@ int CurrentDrive(std::string* relOut) {
     long bestLength = -1;
     size_t bestCut = 0;
     for (int d = 1; d <= DRIVES; ++d) {
-        std::string root = PlatformDriveRoot(static_cast<char>('A' + d - 1));
+        std::string root = hl_internal::PlatformDriveRoot(static_cast<char>('A' + d - 1));
         if (root.empty()) continue;
         const std::string* candidates[] = {&root, &RealRoot(root)};
         for (const std::string* candidate : candidates) {
@@ -139,7 +140,7 @@ void AppendComponents(const std::string& text, std::string& rel) {
 
 } // namespace
 
-namespace platform {
+namespace hl_internal::platform {
 
 std::string JoinHost(const std::string& root, const std::string& rel) {
     if (rel.empty()) return root;
@@ -164,7 +165,7 @@ APIRET ResolveOs2Path(PCSZ os2Path, ResolvedPath& out) {
         drive = CurrentDrive(nullptr);
         if (drive == 0) return ERROR_INVALID_DRIVE;
     }
-    std::string root = PlatformDriveRoot(static_cast<char>('A' + drive - 1));
+    std::string root = hl_internal::PlatformDriveRoot(static_cast<char>('A' + drive - 1));
     if (root.empty()) return ERROR_INVALID_DRIVE;
 
     // The components joined by "/": "." and empty ones dropped, ".." taking
@@ -206,9 +207,9 @@ APIRET ResolveOs2Path(PCSZ os2Path, ResolvedPath& out) {
     return NO_ERROR;
 }
 
-} // namespace platform
+} // namespace hl_internal::platform
 
-std::string PlatformDriveRoot(char letter) {
+std::string hl_internal::PlatformDriveRoot(char letter) {
     if (!IsLetter(letter)) return "";
     char name[] = "OS2_DRIVE_X";
     name[sizeof(name) - 2] = Upper(letter);
@@ -217,14 +218,14 @@ std::string PlatformDriveRoot(char letter) {
     return NormalizeRoot(value);
 }
 
-APIRET PlatformHostPath(PCSZ os2Path, std::string& hostPath) {
-    platform::ResolvedPath resolved;
-    APIRET rc = platform::ResolveOs2Path(os2Path, resolved);
+APIRET hl_internal::PlatformHostPath(PCSZ os2Path, std::string& hostPath) {
+    hl_internal::platform::ResolvedPath resolved;
+    APIRET rc = hl_internal::platform::ResolveOs2Path(os2Path, resolved);
     if (rc == NO_ERROR) hostPath = resolved.host;
     return rc;
 }
 
-void PlatformForgetDriveDirs() {
+void hl_internal::PlatformForgetDriveDirs() {
     for (DriveDir& entry : g_driveDir)
         entry = DriveDir{};
     g_lastSelected = 0;
@@ -233,7 +234,7 @@ void PlatformForgetDriveDirs() {
 APIRET DosSetDefaultDisk(ULONG driveNumber) {
     if (driveNumber < 1 || driveNumber > DRIVES) return ERROR_INVALID_DRIVE;
     int drive = static_cast<int>(driveNumber);
-    std::string root = PlatformDriveRoot(static_cast<char>('A' + drive - 1));
+    std::string root = hl_internal::PlatformDriveRoot(static_cast<char>('A' + drive - 1));
     if (root.empty()) return ERROR_INVALID_DRIVE;
     std::string rel;
     int current = CurrentDrive(&rel);
@@ -242,10 +243,11 @@ APIRET DosSetDefaultDisk(ULONG driveNumber) {
         return NO_ERROR;
     }
     if (current != 0) {
-        g_driveDir[current].root = PlatformDriveRoot(static_cast<char>('A' + current - 1));
+        g_driveDir[current].root =
+            hl_internal::PlatformDriveRoot(static_cast<char>('A' + current - 1));
         g_driveDir[current].rel = rel;
     }
-    std::string target = platform::JoinHost(root, RememberedDir(drive, root));
+    std::string target = hl_internal::platform::JoinHost(root, RememberedDir(drive, root));
     if (chdir(target.c_str()) != 0) {
         if (chdir(root.c_str()) != 0) return ERROR_INVALID_DRIVE;
         g_driveDir[drive] = DriveDir{root, ""};
@@ -257,8 +259,8 @@ APIRET DosSetDefaultDisk(ULONG driveNumber) {
 APIRET DosSetCurrentDir(PCSZ path) {
     if (path == nullptr) return ERROR_INVALID_PARAMETER;
     if (path[0] == '\0') return ERROR_PATH_NOT_FOUND;
-    platform::ResolvedPath resolved;
-    APIRET rc = platform::ResolveOs2Path(path, resolved);
+    hl_internal::platform::ResolvedPath resolved;
+    APIRET rc = hl_internal::platform::ResolveOs2Path(path, resolved);
     if (rc != NO_ERROR) return rc;
     struct stat info;
     if (stat(resolved.host.c_str(), &info) != 0)
@@ -278,7 +280,8 @@ APIRET DosQueryCurrentDisk(ULONG* driveNumber, ULONG* logicalDrives) {
     if (driveNumber == nullptr || logicalDrives == nullptr) return ERROR_INVALID_PARAMETER;
     ULONG map = 0;
     for (int d = 1; d <= DRIVES; ++d)
-        if (!PlatformDriveRoot(static_cast<char>('A' + d - 1)).empty()) map |= 1u << (d - 1);
+        if (!hl_internal::PlatformDriveRoot(static_cast<char>('A' + d - 1)).empty())
+            map |= 1u << (d - 1);
     *logicalDrives = map;
     int current = CurrentDrive(nullptr);
     *driveNumber = static_cast<ULONG>(current);
@@ -292,7 +295,7 @@ APIRET DosQueryCurrentDir(ULONG driveNumber, char* dir, ULONG* length) {
     int current = CurrentDrive(&rel);
     int drive = driveNumber == 0 ? current : static_cast<int>(driveNumber);
     if (drive == 0) return ERROR_INVALID_DRIVE;
-    std::string root = PlatformDriveRoot(static_cast<char>('A' + drive - 1));
+    std::string root = hl_internal::PlatformDriveRoot(static_cast<char>('A' + drive - 1));
     if (root.empty()) return ERROR_INVALID_DRIVE;
     if (drive != current) rel = RememberedDir(drive, root);
     for (char& c : rel)

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/os2.h"
+#include <hl/platform/os2.h>
 
-namespace platform {
+namespace hl_internal::platform {
 
 // An OS/2 path resolved against the drive map.
 struct ResolvedPath {
@@ -22,4 +22,4 @@ APIRET ResolveOs2Path(PCSZ os2Path, ResolvedPath& out);
 // Joins a host root and a relative part: ("/", "a/b") => "/a/b", ("/r", "") => "/r".
 std::string JoinHost(const std::string& root, const std::string& rel);
 
-} // namespace platform
+} // namespace hl_internal::platform

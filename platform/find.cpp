@@ -10,15 +10,16 @@
 #include <utility>
 #include <vector>
 
-#include "platform/drives_internal.h"
-#include "platform/find_internal.h"
-#include "platform/host_error.h"
-#include "platform/os2.h"
+#include <hl/platform/drives_internal.h>
+#include <hl/platform/find_internal.h>
+#include <hl/platform/host_error.h>
+#include <hl/platform/os2.h>
+#include <hl/platform/testing.h>
 
 static_assert(offsetof(FILEFINDBUF3, achName) == FIND_RECORD_NAME_OFFSET);
 static_assert(FindRecordSize(CCHMAXPATHCOMP - 1) <= sizeof(FILEFINDBUF3));
 
-namespace findsearch {
+namespace hl_internal::findsearch {
 namespace {
 
 constexpr ULONG ATTRIBUTE_BITS =
@@ -90,7 +91,7 @@ HDIR FreeHandle() {
 }
 
 APIRET OpenFailure(int error) {
-    return HostErrorCode(error, ERROR_PATH_NOT_FOUND); // ENOENT, ENOTDIR, ELOOP ...
+    return hl_internal::HostErrorCode(error, ERROR_PATH_NOT_FOUND); // ENOENT, ENOTDIR, ELOOP ...
 }
 
 // Where the pattern of `fileSpec` begins: behind the last "\" or "/", or
@@ -154,9 +155,9 @@ const EntryInfo* RememberedDirectory(std::string_view dirHost) {
     return nullptr;
 }
 
-} // namespace findsearch
+} // namespace hl_internal::findsearch
 
-using namespace findsearch;
+using namespace hl_internal::findsearch;
 
 APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, ULONG size,
                     ULONG* count, ULONG infoLevel) {
@@ -187,8 +188,8 @@ APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, 
     char directory[CCHMAXPATH];
     memcpy(directory, fileSpec, cut);
     directory[cut] = '\0';
-    platform::ResolvedPath resolved;
-    const APIRET rc = platform::ResolveOs2Path(directory, resolved);
+    hl_internal::platform::ResolvedPath resolved;
+    const APIRET rc = hl_internal::platform::ResolveOs2Path(directory, resolved);
     if (rc != NO_ERROR) return rc;
     const ULONG must = (attributes >> 8) & ATTRIBUTE_BITS;
 
@@ -289,10 +290,10 @@ APIRET DosFindClose(HDIR hdir) {
     return NO_ERROR;
 }
 
-int PlatformOpenSearchCount() {
+int hl_internal::PlatformOpenSearchCount() {
     return g_openCount;
 }
 
-long PlatformReplayedSearchCount() {
+long hl_internal::PlatformReplayedSearchCount() {
     return g_replayed;
 }

@@ -6,10 +6,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/find_internal.h"
-#include "platform/os2.h"
+#include <hl/platform/find_internal.h>
+#include <hl/platform/os2.h>
 
-namespace findsearch {
+namespace hl_internal::findsearch {
 namespace {
 
 constexpr ULONG SELECTING = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
@@ -229,8 +229,8 @@ bool NextEntry(Search& search, FILEFINDBUF3& record) {
     return false;
 }
 
-} // namespace findsearch
+} // namespace hl_internal::findsearch
 
-bool findsearch::IsHiddenName(const char* name) {
+bool hl_internal::findsearch::IsHiddenName(const char* name) {
     return name[0] == '.' && name[1] != '\0' && !(name[1] == '.' && name[2] == '\0');
 }

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/os2.h"
+#include <hl/platform/os2.h>
 
-namespace findsearch {
+namespace hl_internal::findsearch {
 
 // What tells whether the entries of a directory changed: adding, removing or
 // renaming an entry moves the directory's change and modification times.
@@ -150,4 +150,4 @@ bool MatchName(const char* pattern, size_t patternLength, const char* name, size
 // Whether `pattern` matches every name ("*", "**", "*.*").
 bool MatchesEveryName(const char* pattern, size_t patternLength);
 
-} // namespace findsearch
+} // namespace hl_internal::findsearch

@@ -2,8 +2,9 @@
 // the implied dot of a name without one.
 #include <cstring>
 
-#include "platform/find_internal.h"
-#include "platform/os2.h"
+#include <hl/platform/find_internal.h>
+#include <hl/platform/internal.h>
+#include <hl/platform/os2.h>
 
 namespace {
 
@@ -41,7 +42,7 @@ bool Match(const char* pattern, size_t patternLength, const char* name, size_t n
 
 } // namespace
 
-namespace findsearch {
+namespace hl_internal::findsearch {
 
 bool MatchesEveryName(const char* pattern, size_t patternLength) {
     if (patternLength == 0) return false;
@@ -58,9 +59,9 @@ bool MatchName(const char* pattern, size_t patternLength, const char* name, size
     return Match(pattern, patternLength, name, nameLength, true);
 }
 
-} // namespace findsearch
+} // namespace hl_internal::findsearch
 
-bool PlatformMatchName(PCSZ pattern, PCSZ name) {
+bool hl_internal::PlatformMatchName(PCSZ pattern, PCSZ name) {
     if (pattern == nullptr || name == nullptr) return false;
-    return findsearch::MatchName(pattern, strlen(pattern), name, strlen(name));
+    return hl_internal::findsearch::MatchName(pattern, strlen(pattern), name, strlen(name));
 }

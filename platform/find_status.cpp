@@ -9,10 +9,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/find_internal.h"
-#include "platform/os2.h"
+#include <hl/platform/find_internal.h>
+#include <hl/platform/os2.h>
+#include <hl/platform/testing.h>
 
-namespace findsearch {
+namespace hl_internal::findsearch {
 namespace {
 
 int g_settleSeconds = DEFAULT_SETTLE_SECONDS;
@@ -41,7 +42,7 @@ void Pack(int64_t seconds, FDATE& date, FTIME& time) {
     static Slot slots[256];
     Slot& slot = slots[static_cast<uint64_t>(seconds) % 256];
     if (!slot.used || slot.seconds != seconds) {
-        PlatformPackHostTime(seconds, slot.date, slot.time);
+        hl_internal::PlatformPackHostTime(seconds, slot.date, slot.time);
         slot.seconds = seconds;
         slot.used = true;
     }
@@ -162,19 +163,19 @@ bool TrustsDirectoryTimes(int fd, const DirState& state) {
     }
 }
 
-} // namespace findsearch
+} // namespace hl_internal::findsearch
 
-void PlatformSetSearchSettleSeconds(int seconds) {
-    findsearch::g_settleSeconds = seconds;
+void hl_internal::PlatformSetSearchSettleSeconds(int seconds) {
+    hl_internal::findsearch::g_settleSeconds = seconds;
 }
 
-bool PlatformTrustsDirectoryTimes(PCSZ hostPath) {
+bool hl_internal::PlatformTrustsDirectoryTimes(PCSZ hostPath) {
     if (hostPath == nullptr) return false;
     int fd = open(hostPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    findsearch::DirState state;
-    bool trusted =
-        findsearch::ReadDirState(fd, state) && findsearch::TrustsDirectoryTimes(fd, state);
+    hl_internal::findsearch::DirState state;
+    bool trusted = hl_internal::findsearch::ReadDirState(fd, state) &&
+                   hl_internal::findsearch::TrustsDirectoryTimes(fd, state);
     close(fd);
     return trusted;
 }

@@ -1,8 +1,8 @@
-#include "platform/host_error.h"
+#include <hl/platform/host_error.h>
 
 #include <cerrno>
 
-APIRET HostErrorCode(int error, APIRET fallback) {
+APIRET hl_internal::HostErrorCode(int error, APIRET fallback) {
     switch (error) {
     case ENOENT:
     case ENOTDIR:

@@ -6,9 +6,10 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "platform/kbd_internal.h"
+#include <hl/platform/kbd_internal.h>
+#include <hl/platform/testing.h>
 
-namespace kbd {
+namespace hl_internal::kbd {
 namespace {
 
 // How long the bytes of one key's sequence may lag behind its first byte.
@@ -100,36 +101,38 @@ bool EchoToSeam(const std::string& text) {
     return true;
 }
 
-} // namespace kbd
+} // namespace hl_internal::kbd
 
 APIRET KbdCharIn(KBDKEYINFO* key, USHORT wait, HKBD kbd) {
     if (key == nullptr || wait != IO_WAIT) return ERROR_INVALID_PARAMETER;
     if (kbd != 0) return ERROR_INVALID_HANDLE;
-    if (kbd::g_seam)
-        return kbd::DecodeTerminalKey(*kbd::g_seam, *key) ? NO_ERROR : ERROR_HANDLE_EOF;
+    if (hl_internal::kbd::g_seam)
+        return hl_internal::kbd::DecodeTerminalKey(*hl_internal::kbd::g_seam, *key)
+                   ? NO_ERROR
+                   : ERROR_HANDLE_EOF;
 
-    int fd = kbd::TerminalFd();
-    if (fd < 0) return kbd::ReadStandardInput(*key);
-    if (!kbd::EnterKeyMode(fd)) return ERROR_READ_FAULT;
-    kbd::TerminalBytes bytes(fd);
-    bool ok = kbd::DecodeTerminalKey(bytes, *key);
-    kbd::LeaveKeyMode();
+    int fd = hl_internal::kbd::TerminalFd();
+    if (fd < 0) return hl_internal::kbd::ReadStandardInput(*key);
+    if (!hl_internal::kbd::EnterKeyMode(fd)) return ERROR_READ_FAULT;
+    hl_internal::kbd::TerminalBytes bytes(fd);
+    bool ok = hl_internal::kbd::DecodeTerminalKey(bytes, *key);
+    hl_internal::kbd::LeaveKeyMode();
     if (ok) return NO_ERROR;
     return bytes.Failed() ? ERROR_READ_FAULT : ERROR_HANDLE_EOF;
 }
 
-void PlatformUseKeySource(const std::string& keys) {
-    kbd::g_seam.emplace(keys);
-    kbd::g_seamEcho.clear();
+void hl_internal::PlatformUseKeySource(const std::string& keys) {
+    hl_internal::kbd::g_seam.emplace(keys);
+    hl_internal::kbd::g_seamEcho.clear();
 }
 
-std::string PlatformTakeEcho() {
+std::string hl_internal::PlatformTakeEcho() {
     std::string echo;
-    echo.swap(kbd::g_seamEcho);
+    echo.swap(hl_internal::kbd::g_seamEcho);
     return echo;
 }
 
-void PlatformUseTerminal() {
-    kbd::g_seam.reset();
-    kbd::g_seamEcho.clear();
+void hl_internal::PlatformUseTerminal() {
+    hl_internal::kbd::g_seam.reset();
+    hl_internal::kbd::g_seamEcho.clear();
 }

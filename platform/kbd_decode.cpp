@@ -3,9 +3,9 @@
 // sequences of cursor, editing and function keys.
 #include <ctime>
 
-#include "platform/kbd_internal.h"
+#include <hl/platform/kbd_internal.h>
 
-namespace kbd {
+namespace hl_internal::kbd {
 namespace {
 
 constexpr int ESC = 0x1B;
@@ -240,4 +240,4 @@ bool DecodeTerminalKey(ByteSource& bytes, KBDKEYINFO& key) {
     return true;
 }
 
-} // namespace kbd
+} // namespace hl_internal::kbd

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/os2.h"
+#include <hl/platform/os2.h>
 
-namespace kbd {
+namespace hl_internal::kbd {
 
 // Bytes a key is made of, one at a time.
 class ByteSource {
@@ -44,4 +44,4 @@ void LeaveKeyMode();
 // echo it keeps and gives true; false when the real screen is in use.
 bool EchoToSeam(const std::string& text);
 
-} // namespace kbd
+} // namespace hl_internal::kbd

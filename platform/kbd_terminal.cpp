@@ -8,9 +8,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/kbd_internal.h"
+#include <hl/platform/internal.h>
+#include <hl/platform/kbd_internal.h>
 
-namespace kbd {
+namespace hl_internal::kbd {
 namespace {
 
 // What the key mode does with a signal that arrives while a key is awaited.
@@ -189,7 +190,7 @@ int TerminalFd() {
 
 bool EnterKeyMode(int fd) {
     static bool hooked = false;
-    if (!hooked) hooked = PlatformOnDirectExit(&RestoreOnDirectExit);
+    if (!hooked) hooked = hl_internal::PlatformOnDirectExit(&RestoreOnDirectExit);
     Prepare();
 
     // SIGTTOU stays open: in the background the tcsetattr below stops the
@@ -247,4 +248,4 @@ void LeaveKeyMode() {
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-} // namespace kbd
+} // namespace hl_internal::kbd

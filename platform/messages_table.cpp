@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/os2.h"
+#include <hl/platform/internal.h>
+#include <hl/platform/os2.h>
 
 namespace {
 
@@ -159,7 +160,7 @@ static_assert(IsSorted(), "the message table must be sorted by number, one entry
 
 } // namespace
 
-PCSZ PlatformMessageText(ULONG number) {
+PCSZ hl_internal::PlatformMessageText(ULONG number) {
     auto it = std::lower_bound(std::begin(kMessages), std::end(kMessages), number,
                                [](const MessageEntry& e, ULONG n) { return e.number < n; });
     if (it == std::end(kMessages) || it->number != number) return nullptr;

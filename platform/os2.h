@@ -17,9 +17,8 @@
 //   ERROR_OUTPUT        read by the error stream through DosScanEnv.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
-#include <string>
 
 // ---------------------------------------------------------------------------
 // Types and return codes
@@ -69,16 +68,10 @@ constexpr ULONG EXIT_PROCESS = 1;
 
 // Ends the process at once with result code `code`. The host keeps the low
 // 8 bits as the exit status (-1 => 255, 255189 => 213). Exit handlers do not
-// run, but first the standard output buffers are flushed and every routine
-// registered with PlatformOnDirectExit runs (last registered first), so that
-// nothing the program wrote is lost and the terminal is restored.
+// run, but first the standard output buffers and the error stream are
+// flushed and the terminal is restored, so that nothing the program wrote is
+// lost.
 [[noreturn]] void DosExit(ULONG action, ULONG code);
-
-// Registers `fn` to run inside DosExit before the process ends. At most
-// PLATFORM_MAX_EXIT_HOOKS routines; registering the same routine twice keeps
-// one. Returns false when the table is full.
-constexpr int PLATFORM_MAX_EXIT_HOOKS = 8;
-bool PlatformOnDirectExit(void (*fn)());
 
 // ---------------------------------------------------------------------------
 // Paths and drives
@@ -93,26 +86,20 @@ bool PlatformOnDirectExit(void (*fn)());
 // current directory is the rest of that path. The process keeps one current
 // directory per drive, as OS/2 does. Drive numbers: A = 1 ... Z = 26.
 // Host names are case-sensitive; a host name holding "\" cannot be named.
-// ---------------------------------------------------------------------------
-
-// Host directory of drive `letter` (either case), or empty when unmapped.
-// The result has no trailing "/" and no doubled "/", except for "/" itself.
-//   OS2_DRIVE_E=/srv//data/ => PlatformDriveRoot('e') == "/srv/data"
-std::string PlatformDriveRoot(char letter);
-
-// Translates an OS/2 path to a host path.
+//
+// Path rules, for every routine below that takes a path:
 //   "E:\a\b" => root(E) + "/a/b"      "\x" => root(current drive) + "/x"
 //   "E:x"    => current dir of E + x  "x"  => current dir of current drive + x
 //   "E:\a\..\..\b" => root(E) + "/b"  "E:" => current dir of E
 // Empty components and "." are dropped; ".." is resolved textually and never
-// climbs above the drive's root. Returns NO_ERROR; ERROR_INVALID_DRIVE for a
+// climbs above the drive's root. The path errors: ERROR_INVALID_DRIVE for a
 // drive without a mapping, a non-letter before ":", or no current drive when
 // one is needed; ERROR_INVALID_NAME for a control character other than tab;
 // ERROR_FILENAME_EXCED_RANGE when the path, or its fully qualified OS/2 form
 // ("E:\" and the resolved components), is longer than CCHMAXPATH - 1
 // characters, or a component longer than 255; ERROR_INVALID_PARAMETER for a
-// null path. The host path is not checked for existence.
-APIRET PlatformHostPath(PCSZ os2Path, std::string& hostPath);
+// null path.
+// ---------------------------------------------------------------------------
 
 // Selects the current drive (A = 1). The current drive's directory is
 // remembered, and the process's host directory becomes the directory last
@@ -128,8 +115,8 @@ APIRET DosSetDefaultDisk(ULONG driveNumber);
 //   DosSetCurrentDir("E:\data") with C: current => C: stays current; E:'s
 //   directory is "data" from now on.
 // ERROR_PATH_NOT_FOUND when it is not an existing directory, and for the
-// empty text; ERROR_ACCESS_DENIED when it may not be entered; the errors of
-// PlatformHostPath. Nothing changes on failure.
+// empty text; ERROR_ACCESS_DENIED when it may not be entered; the path errors
+// above. Nothing changes on failure.
 APIRET DosSetCurrentDir(PCSZ path);
 
 // The current drive's number and a bit map of the mapped drives (bit 0 = A:).
@@ -144,11 +131,6 @@ APIRET DosQueryCurrentDisk(ULONG* driveNumber, ULONG* logicalDrives);
 // returned, with nothing written. ERROR_INVALID_DRIVE for a number above 26,
 // an unmapped drive or no current drive.
 APIRET DosQueryCurrentDir(ULONG driveNumber, char* dir, ULONG* length);
-
-// --- Test seams of the drive map ----------------------------------------------
-// Forgets the directory remembered for every drive and the last selection:
-// each drive but the current one is at its root again.
-void PlatformForgetDriveDirs();
 
 // ---------------------------------------------------------------------------
 // Desktop object store (Workplace Shell object services)
@@ -196,37 +178,6 @@ HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, U
 // an unknown handle, an ill-formed setup or a taken ID; nothing is half
 // applied. One transaction.
 BOOL WinSetObjectData(HOBJECT handle, PCSZ setup);
-
-// Parses a setup string into its entries: "KEY=value;" one after another, a
-// final ";" optional, keys of letters, digits and "_" (upper-cased), values
-// free of ";". Later entries win; empty entries (";;", a leading ";") are
-// skipped. False for an ill-formed string.
-//   "TITLE=A;title=B;" => {TITLE: B}      "X" => false      "" => {}
-bool PlatformParseSetup(PCSZ setup, std::map<std::string, std::string>& settings);
-
-// --- Test seams of the store -------------------------------------------------
-struct PlatformObjectInfo {
-    HOBJECT handle = 0;
-    std::string objectId; // empty when it has none
-    std::string className;
-    std::string title;
-    std::string location;
-    std::map<std::string, std::string> settings;
-};
-
-// Host path of the store the object services use now.
-std::string PlatformStorePath();
-
-// Reads one object back from the store (false when there is none).
-bool PlatformQueryObjectInfo(HOBJECT handle, PlatformObjectInfo& info);
-
-// Number of objects in the store, the well-known ones included; -1 when the
-// store cannot be read (0 objects stored yet counts the well-known ones).
-long PlatformObjectCount();
-
-// Makes the next `count` calls of WinSetObjectData fail without touching the
-// store (0 turns it off).
-void PlatformFailSetObjectData(int count);
 
 // ---------------------------------------------------------------------------
 // Clock, zone and file stamps
@@ -302,10 +253,11 @@ struct FILESTATUS3 {
 static_assert(sizeof(FILESTATUS3) == 24);
 
 // Fills the FILESTATUS3 at `info` (`infoSize` bytes) for the file or
-// directory `path` (an OS/2 path, see PlatformHostPath).
+// directory `path` (an OS/2 path, see "Path rules").
 // Stamps: creation is the host's birth time where the file system keeps one,
 // else its last status change; last access and last write are the host's;
-// each is packed as PlatformPackHostTime packs it. Sizes are 0 for a
+// each is the wall clock of the user's zone, packed; a moment outside
+// 1980..2107 packs as all-zero fields. Sizes are 0 for a
 // directory. Attributes: FILE_DIRECTORY for a directory; FILE_HIDDEN when
 // the name begins with "." (not "." or ".."); FILE_SYSTEM for anything that
 // is neither a regular file nor a directory, for a symbolic link to a
@@ -316,64 +268,9 @@ static_assert(sizeof(FILESTATUS3) == 24);
 // ERROR_BUFFER_OVERFLOW when `infoSize` is below 24; ERROR_INVALID_PARAMETER
 // for a null path or record; ERROR_FILE_NOT_FOUND for a missing file (and
 // the empty path); ERROR_PATH_NOT_FOUND when a directory on the way is
-// missing or not a directory; ERROR_ACCESS_DENIED; and the failures of
-// PlatformHostPath. The record is written only on success.
+// missing or not a directory; ERROR_ACCESS_DENIED; and the path errors
+// ("Path rules"). The record is written only on success.
 APIRET DosQueryPathInfo(PCSZ path, ULONG infoLevel, void* info, ULONG infoSize);
-
-// Packs a host time (seconds since 1970-01-01 00:00:00 UTC) as the wall
-// clock of the user's zone. A moment whose wall-clock year lies outside
-// 1980..2107 packs as all-zero fields.
-//   2024-07-04 14:30:15 UTC, America/New_York => 2024-07-04, 10:30:14
-//   1979-12-31 23:59:59 in the user's zone    => all zero
-void PlatformPackHostTime(int64_t hostSeconds, FDATE& date, FTIME& time);
-
-// Calendar arithmetic on a clock without zone (proleptic Gregorian), shared
-// by the stamps and the time routines.
-// Days from 1970-01-01 to `year`-`month`-`day` (month 1..12; a day out of
-// the month's range counts on linearly).
-//   (1970, 1, 1) => 0     (1995, 12, 25) => 9489     (1969, 12, 31) => -1
-int64_t PlatformDaysFromCivil(int64_t year, int64_t month, int64_t day);
-
-// The fields of `seconds` since 1970-01-01 00:00:00.
-//   819901800 => 1995-12-25 14:30:00, weekday 1 (Monday), yearday 358
-struct PlatformCivilTime {
-    int64_t year;
-    int month;   // 1-12
-    int day;     // 1-31
-    int hour;    // 0-23
-    int minute;  // 0-59
-    int second;  // 0-59
-    int weekday; // 0-6, 0 = Sunday
-    int yearday; // 0-365, 0 = 1 January
-};
-PlatformCivilTime PlatformCivilFromSeconds(int64_t seconds);
-
-// Puts "TZ=GMT" into the process environment (replacing any TZ entry) and
-// makes the runtime re-read its zone, after remembering the user's zone for
-// the routines above. Calling it again puts "TZ=GMT" there again.
-void PlatformSetZoneGmt();
-
-// --- Test seams of the clock -------------------------------------------------
-// Makes DosGetDateTime read the host clock as `hostSeconds` (seconds since
-// 1970-01-01 00:00:00 UTC, hundredths 0) until PlatformReleaseClock.
-void PlatformFixClock(int64_t hostSeconds);
-void PlatformReleaseClock();
-
-// ---------------------------------------------------------------------------
-// Assertions
-// ---------------------------------------------------------------------------
-// Reports a failed assertion and ends the process, as the host's standard
-// assertion does, but with exit status 3. Standard output is flushed first;
-// then standard error receives
-//   "<program>: <file>:<line>: <func>: Assertion `<cond>' failed.\n"
-// (<program> is the short name the process was started with) and the process
-// ends through DosExit(EXIT_PROCESS, 3), so the routines registered with
-// PlatformOnDirectExit run.
-//   PlatformAssertFail("p != NULL", "CSTRING", 88, "f") writes
-//   "hl: CSTRING:88: f: Assertion `p != NULL' failed.\n" and ends with 3.
-constexpr ULONG PLATFORM_ASSERT_EXIT_CODE = 3;
-[[noreturn]] void PlatformAssertFail(const char* cond, const char* file, unsigned line,
-                                     const char* func);
 
 // ---------------------------------------------------------------------------
 // Error reporting: process information, environment, system messages and
@@ -435,9 +332,8 @@ APIRET DosGetInfoBlocks(TIB** tib, PIB** pib);
 //   PATH=/bin: DosScanEnv("PATH", &v) => 0, v = "/bin"
 APIRET DosScanEnv(PCSZ name, PCSZ* value);
 
-// The system message file: the host's own table of texts (see
-// PlatformMessageText), answered under this name in any case, with or
-// without a drive and directory in front.
+// The system message file: the host's own table of texts, answered under
+// this name in any case, with or without a drive and directory in front.
 constexpr PCSZ PLATFORM_SYSTEM_MESSAGE_FILE = "OSO001.MSG";
 // The most insertion texts one message takes (%1 to %9).
 constexpr ULONG PLATFORM_MAX_INSERTIONS = 9;
@@ -462,32 +358,12 @@ constexpr ULONG PLATFORM_MAX_INSERTIONS = 9;
 APIRET DosGetMessage(PCSZ const* table, ULONG count, char* buffer, ULONG size, ULONG number,
                      PCSZ file, ULONG* length);
 
-// Opens a target of the error stream for writing and sets `*file`:
-//   "CON" (any case)  the controlling terminal, or standard error without one;
-//   "NUL" (any case)  the null device;
-//   anything else     an OS/2 path (see PlatformHostPath), created new:
-//                     mode 0666 less the umask, write-only, no sharing
-//                     restriction. An existing file or a symbolic link in its
-//                     place makes the open fail: nothing existing is ever
-//                     truncated, appended to or followed.
-// NO_ERROR; ERROR_OPEN_FAILED (110) when the name exists; ERROR_INVALID_NAME
-// for the empty name; ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
-// ERROR_INVALID_DRIVE and the other path and open failures as they come.
-// The handle stays open until the process ends.
-APIRET PlatformOpenErrorTarget(PCSZ target, HFILE* file);
-
 // Writes `length` bytes to `file`, all of them unless a failure stops it;
 // `*written` (may be null) is set to the bytes written. NO_ERROR;
 // ERROR_INVALID_HANDLE, ERROR_DISK_FULL, ERROR_BROKEN_PIPE or
 // ERROR_WRITE_FAULT; ERROR_INVALID_PARAMETER for a null buffer with a
 // non-zero length.
 APIRET DosWrite(HFILE file, const void* buffer, ULONG length, ULONG* written);
-
-// --- Test seams of the error-reporting services ----------------------------
-// The table text of system message `number` with its insertion fields, as
-// DosGetMessage fills it in ("The file %1 cannot be found."); null when the
-// table has none. Every number from 1 to 120 has one.
-PCSZ PlatformMessageText(ULONG number);
 
 // ---------------------------------------------------------------------------
 // Keyboard and screen
@@ -567,20 +443,6 @@ APIRET KbdCharIn(KBDKEYINFO* key, USHORT wait, HKBD kbd);
 // ERROR_INVALID_PARAMETER for a null text with a length;
 // ERROR_INVALID_HANDLE for another screen.
 APIRET VioWrtTTY(PCSZ text, USHORT length, HVIO vio);
-
-// --- Test seams of the keyboard and screen ---------------------------------
-// Puts `keys` in place of the terminal: KbdCharIn decodes them as bytes the
-// terminal sent (a byte that is not there yet counts as not coming in time;
-// past the last byte the read fails with ERROR_HANDLE_EOF), and VioWrtTTY
-// keeps what it would write to the terminal for PlatformTakeEcho. Replaces
-// the keys of an earlier call.
-void PlatformUseKeySource(const std::string& keys);
-
-// What VioWrtTTY wrote since the last call, emptied by the call.
-std::string PlatformTakeEcho();
-
-// Returns the keyboard and the screen to the terminal (or standard input).
-void PlatformUseTerminal();
 
 // ---------------------------------------------------------------------------
 // System information
@@ -679,7 +541,7 @@ constexpr ULONG FindRecordSize(ULONG nameLength) {
 }
 
 // Starts a search for `fileSpec`: a directory part (any OS/2 path, see
-// PlatformHostPath, up to the last "\" or "/", or a drive alone: "E:*.txt")
+// "Path rules", up to the last "\" or "/", or a drive alone: "E:*.txt")
 // and a pattern (the rest). Without a directory part the current directory
 // is searched. Pattern rules: "*" matches any run of characters, dots
 // included; "?" exactly one character; letters match without regard to case
@@ -707,7 +569,7 @@ constexpr ULONG FindRecordSize(ULONG nameLength) {
 // Returns NO_ERROR; ERROR_NO_MORE_FILES when nothing matches;
 // ERROR_PATH_NOT_FOUND for a missing directory (or one that is not a
 // directory); ERROR_ACCESS_DENIED when it cannot be read; ERROR_INVALID_DRIVE,
-// ERROR_INVALID_NAME and ERROR_FILENAME_EXCED_RANGE as PlatformHostPath says
+// ERROR_INVALID_NAME and ERROR_FILENAME_EXCED_RANGE as "Path rules" says
 // (also for a pattern longer than 255); ERROR_TOO_MANY_OPEN_FILES when the
 // host has no descriptor left; ERROR_BUFFER_OVERFLOW when the first entry
 // does not fit; ERROR_INVALID_HANDLE for `*phdir` of no open search;
@@ -729,27 +591,3 @@ APIRET DosFindNext(HDIR hdir, void* buffer, ULONG size, ULONG* count);
 // Ends search `hdir` and frees its handle. ERROR_INVALID_HANDLE for no open
 // search.
 APIRET DosFindClose(HDIR hdir);
-
-// The pattern rule of DosFindFirst for one name.
-//   ("*.*", "README") => true    ("*.txt", "A.TXT") => true
-//   ("a?c", "ac") => false       ("*.", "a.b") => false
-bool PlatformMatchName(PCSZ pattern, PCSZ name);
-
-// --- Test seams of the directory search ----------------------------------------
-// Number of searches open now.
-int PlatformOpenSearchCount();
-
-// Number of searches so far served from the listing of the search before
-// them instead of reading their directory again (see above).
-long PlatformReplayedSearchCount();
-
-// How many seconds old a directory's times must be, when read before a
-// search of it, for the next search of it to be served from that search's
-// listing (2 unless set; tests set 0 and let the clock move on between
-// changing a directory and searching it).
-void PlatformSetSearchSettleSeconds(int seconds);
-
-// Whether the search trusts the directory times of the file system that holds
-// host directory `hostPath` to tell that a directory's entries changed (false
-// when it cannot be opened).
-bool PlatformTrustsDirectoryTimes(PCSZ hostPath);

@@ -3,17 +3,18 @@
 #include <iostream>
 #include <unistd.h>
 
-#include "platform/os2.h"
+#include <hl/platform/internal.h>
+#include <hl/platform/os2.h>
 
 namespace {
-void (*g_hooks[PLATFORM_MAX_EXIT_HOOKS])() = {};
+void (*g_hooks[hl_internal::PLATFORM_MAX_EXIT_HOOKS])() = {};
 int g_hookCount = 0;
 } // namespace
 
-bool PlatformOnDirectExit(void (*fn)()) {
+bool hl_internal::PlatformOnDirectExit(void (*fn)()) {
     for (int i = 0; i < g_hookCount; ++i)
         if (g_hooks[i] == fn) return true;
-    if (g_hookCount >= PLATFORM_MAX_EXIT_HOOKS) return false;
+    if (g_hookCount >= hl_internal::PLATFORM_MAX_EXIT_HOOKS) return false;
     g_hooks[g_hookCount++] = fn;
     return true;
 }
@@ -23,7 +24,8 @@ void DosExit(ULONG action, ULONG code) {
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
-    for (int i = g_hookCount - 1; i >= 0; --i) g_hooks[i]();
+    for (int i = g_hookCount - 1; i >= 0; --i)
+        g_hooks[i]();
     std::fflush(nullptr);
     _exit(static_cast<int>(code & 0xFFu));
 }

@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/os2.h"
+#include <hl/platform/os2.h>
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The well-known objects, the Workplace Shell classes and object IDs.
 #include <cstring>
 
-#include "platform/store_internal.h"
+#include <hl/platform/store_internal.h>
 
-namespace store {
+namespace hl_internal::store {
 
 const WellKnown kWellKnown[] = {
     {"<WP_DESKTOP>", "WPDesktop", "Desktop", 255189}, // 0x3E4D5
@@ -109,4 +109,4 @@ bool IsFolderClass(const char* className) {
     return c && c->folder;
 }
 
-} // namespace store
+} // namespace hl_internal::store

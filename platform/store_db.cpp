@@ -13,9 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/store_internal.h"
+#include <hl/platform/store_internal.h>
+#include <hl/platform/testing.h>
 
-namespace store {
+namespace hl_internal::store {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
@@ -72,7 +73,7 @@ void Configure(sqlite3* db) {
     if (!registered) {
         registered = true;
         std::atexit(CloseAll);
-        PlatformOnDirectExit(CloseAll);
+        hl_internal::PlatformOnDirectExit(CloseAll);
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
@@ -169,7 +170,7 @@ bool IsFilledIn(sqlite3* db, bool* missing) {
 
 sqlite3* ReadConnection(bool* missing) {
     *missing = false;
-    std::string path = PlatformStorePath();
+    std::string path = hl_internal::PlatformStorePath();
     if (g_read.db && g_read.path == path)
         return IsFilledIn(g_read.db, missing) ? g_read.db : nullptr;
     Close(g_read);
@@ -195,7 +196,7 @@ sqlite3* ReadConnection(bool* missing) {
 }
 
 sqlite3* WriteConnection() {
-    std::string path = PlatformStorePath();
+    std::string path = hl_internal::PlatformStorePath();
     if (g_write.db && g_write.path == path) return g_write.db;
     Close(g_write);
     if (path.empty()) return nullptr;
@@ -264,9 +265,9 @@ void Statement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
-} // namespace store
+} // namespace hl_internal::store
 
-std::string PlatformStorePath() {
+std::string hl_internal::PlatformStorePath() {
     if (const char* db = std::getenv("OS2_DESKTOP_DB"); db && *db) return db;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
         return std::string(xdg) + "/os2-desktop/desktop.db";

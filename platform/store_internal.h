@@ -5,9 +5,9 @@
 #include <sqlite3.h>
 #include <string>
 
-#include "platform/os2.h"
+#include <hl/platform/os2.h>
 
-namespace store {
+namespace hl_internal::store {
 
 // Well-known objects: they exist before any store does and are seeded into
 // a store when it is created.
@@ -71,4 +71,4 @@ template <typename Body> bool InWriteTransaction(sqlite3* db, Body body) {
     return false;
 }
 
-} // namespace store
+} // namespace hl_internal::store

@@ -1,9 +1,10 @@
 // WinQueryObject, WinCreateObject and WinSetObjectData on the store.
 #include <sys/stat.h>
 
-#include "platform/store_internal.h"
+#include <hl/platform/store_internal.h>
+#include <hl/platform/testing.h>
 
-using store::Statement;
+using hl_internal::store::Statement;
 
 namespace {
 
@@ -40,7 +41,8 @@ HOBJECT NextHandle(sqlite3* db, bool fileSystem) {
     Statement get(db, "SELECT next FROM counters WHERE name = ?1");
     if (!get.ok() || get.bind(1, counter).step() != SQLITE_ROW) return 0;
     long long h = get.intColumn(0);
-    while (h <= last && ((h & 0xFF) == 0 || HandleExists(db, h))) ++h;
+    while (h <= last && ((h & 0xFF) == 0 || HandleExists(db, h)))
+        ++h;
     if (h > last) return 0;
     Statement put(db, "UPDATE counters SET next = ?1 WHERE name = ?2");
     if (!put.ok() || put.bind(1, h + 1).bind(2, counter).step() != SQLITE_DONE) return 0;
@@ -52,13 +54,13 @@ HOBJECT NextHandle(sqlite3* db, bool fileSystem) {
 bool LocationExists(sqlite3* db, PCSZ location) {
     if (location == nullptr || *location == '\0') return false;
     if (*location == '<') {
-        if (!store::IsWellFormedId(location)) return false;
+        if (!hl_internal::store::IsWellFormedId(location)) return false;
         Statement s(db, "SELECT class FROM objects WHERE object_id = ?1");
         return s.ok() && s.bind(1, location).step() == SQLITE_ROW &&
-               store::IsFolderClass(s.textColumn(0).c_str());
+               hl_internal::store::IsFolderClass(s.textColumn(0).c_str());
     }
     std::string host;
-    if (PlatformHostPath(location, host) != NO_ERROR) return false;
+    if (hl_internal::PlatformHostPath(location, host) != NO_ERROR) return false;
     struct stat st;
     return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -68,18 +70,18 @@ bool LocationExists(sqlite3* db, PCSZ location) {
 // object, or on a store error.
 bool Apply(sqlite3* db, HOBJECT handle, const std::map<std::string, std::string>& settings) {
     if (auto id = settings.find("OBJECTID"); id != settings.end()) {
-        if (!store::IsWellFormedId(id->second.c_str())) return false;
+        if (!hl_internal::store::IsWellFormedId(id->second.c_str())) return false;
         HOBJECT owner = 0;
         if (!LookUp(db, id->second, &owner) || (owner != 0 && owner != handle)) return false;
         Statement s(db, "UPDATE objects SET object_id = ?1 WHERE handle = ?2");
-        if (!s.ok() || s.bind(1, id->second).bind(2, static_cast<long long>(handle)).step() !=
-                           SQLITE_DONE)
+        if (!s.ok() ||
+            s.bind(1, id->second).bind(2, static_cast<long long>(handle)).step() != SQLITE_DONE)
             return false;
     }
     if (auto title = settings.find("TITLE"); title != settings.end()) {
         Statement s(db, "UPDATE objects SET title = ?1 WHERE handle = ?2");
-        if (!s.ok() || s.bind(1, title->second).bind(2, static_cast<long long>(handle)).step() !=
-                           SQLITE_DONE)
+        if (!s.ok() ||
+            s.bind(1, title->second).bind(2, static_cast<long long>(handle)).step() != SQLITE_DONE)
             return false;
     }
     Statement put(db, "INSERT INTO settings(handle, key, value) VALUES(?1, ?2, ?3) "
@@ -96,11 +98,12 @@ bool Apply(sqlite3* db, HOBJECT handle, const std::map<std::string, std::string>
 } // namespace
 
 HOBJECT WinQueryObject(PCSZ objectId) {
-    if (!store::IsWellFormedId(objectId)) return 0;
+    if (!hl_internal::store::IsWellFormedId(objectId)) return 0;
     bool missing = false;
-    sqlite3* db = store::ReadConnection(&missing);
+    sqlite3* db = hl_internal::store::ReadConnection(&missing);
     if (db == nullptr) {
-        const store::WellKnown* w = missing ? store::FindWellKnown(objectId) : nullptr;
+        const hl_internal::store::WellKnown* w =
+            missing ? hl_internal::store::FindWellKnown(objectId) : nullptr;
         return w ? w->handle : 0;
     }
     HOBJECT handle = 0;
@@ -108,17 +111,18 @@ HOBJECT WinQueryObject(PCSZ objectId) {
 }
 
 HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, ULONG flags) {
-    if (!store::IsKnownClass(className) || title == nullptr || flags > CO_UPDATEIFEXISTS)
+    if (!hl_internal::store::IsKnownClass(className) || title == nullptr ||
+        flags > CO_UPDATEIFEXISTS)
         return 0;
     std::map<std::string, std::string> settings;
-    if (!PlatformParseSetup(setup, settings)) return 0;
+    if (!hl_internal::PlatformParseSetup(setup, settings)) return 0;
     auto id = settings.find("OBJECTID");
-    if (id != settings.end() && !store::IsWellFormedId(id->second.c_str())) return 0;
-    sqlite3* db = store::WriteConnection();
+    if (id != settings.end() && !hl_internal::store::IsWellFormedId(id->second.c_str())) return 0;
+    sqlite3* db = hl_internal::store::WriteConnection();
     if (db == nullptr) return 0;
 
     HOBJECT result = 0;
-    bool committed = store::InWriteTransaction(db, [&] {
+    bool committed = hl_internal::store::InWriteTransaction(db, [&] {
         if (!LocationExists(db, location)) return false;
         if (id != settings.end()) {
             HOBJECT existing = 0;
@@ -129,16 +133,17 @@ HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, U
                     result = existing;
                     return Apply(db, existing, settings);
                 }
-                if (store::FindWellKnown(id->second.c_str())) return false; // never replaced
+                if (hl_internal::store::FindWellKnown(id->second.c_str()))
+                    return false; // never replaced
                 Statement del(db, "DELETE FROM objects WHERE handle = ?1");
-                if (!del.ok() || del.bind(1, static_cast<long long>(existing)).step() !=
-                                     SQLITE_DONE)
+                if (!del.ok() ||
+                    del.bind(1, static_cast<long long>(existing)).step() != SQLITE_DONE)
                     return false;
                 // The replaced object may have been the location itself.
                 if (!LocationExists(db, location)) return false;
             }
         }
-        HOBJECT handle = NextHandle(db, store::IsFileSystemClass(className));
+        HOBJECT handle = NextHandle(db, hl_internal::store::IsFileSystemClass(className));
         if (handle == 0) return false;
         Statement ins(db, "INSERT INTO objects(handle, object_id, class, title, location) "
                           "VALUES(?1, NULL, ?2, ?3, ?4)");
@@ -160,28 +165,27 @@ BOOL WinSetObjectData(HOBJECT handle, PCSZ setup) {
         return FALSE_;
     }
     std::map<std::string, std::string> settings;
-    if (handle == 0 || !PlatformParseSetup(setup, settings)) return FALSE_;
-    sqlite3* db = store::WriteConnection();
+    if (handle == 0 || !hl_internal::PlatformParseSetup(setup, settings)) return FALSE_;
+    sqlite3* db = hl_internal::store::WriteConnection();
     if (db == nullptr) return FALSE_;
-    bool committed = store::InWriteTransaction(db, [&] {
-        return HandleExists(db, handle) && Apply(db, handle, settings);
-    });
+    bool committed = hl_internal::store::InWriteTransaction(
+        db, [&] { return HandleExists(db, handle) && Apply(db, handle, settings); });
     return committed ? TRUE_ : FALSE_;
 }
 
-void PlatformFailSetObjectData(int count) {
+void hl_internal::PlatformFailSetObjectData(int count) {
     g_failSetObjectData = count > 0 ? count : 0;
 }
 
-bool PlatformQueryObjectInfo(HOBJECT handle, PlatformObjectInfo& info) {
+bool hl_internal::PlatformQueryObjectInfo(HOBJECT handle, hl_internal::PlatformObjectInfo& info) {
     bool missing = false;
-    sqlite3* db = store::ReadConnection(&missing);
+    sqlite3* db = hl_internal::store::ReadConnection(&missing);
     if (db == nullptr) {
-        for (int i = 0; missing && i < store::kWellKnownCount; ++i) {
-            const store::WellKnown& w = store::kWellKnown[i];
+        for (int i = 0; missing && i < hl_internal::store::kWellKnownCount; ++i) {
+            const hl_internal::store::WellKnown& w = hl_internal::store::kWellKnown[i];
             if (w.handle != handle) continue;
-            info = PlatformObjectInfo{w.handle, w.objectId, w.className, w.title,
-                                      i == 0 ? "" : "<WP_DESKTOP>", {}};
+            info = hl_internal::PlatformObjectInfo{
+                w.handle, w.objectId, w.className, w.title, i == 0 ? "" : "<WP_DESKTOP>", {}};
             return true;
         }
         return false;
@@ -189,7 +193,7 @@ bool PlatformQueryObjectInfo(HOBJECT handle, PlatformObjectInfo& info) {
     Statement s(db, "SELECT handle, COALESCE(object_id, ''), class, title, location "
                     "FROM objects WHERE handle = ?1");
     if (!s.ok() || s.bind(1, static_cast<long long>(handle)).step() != SQLITE_ROW) return false;
-    PlatformObjectInfo out;
+    hl_internal::PlatformObjectInfo out;
     out.handle = static_cast<HOBJECT>(s.intColumn(0));
     out.objectId = s.textColumn(1);
     out.className = s.textColumn(2);
@@ -198,15 +202,16 @@ bool PlatformQueryObjectInfo(HOBJECT handle, PlatformObjectInfo& info) {
     Statement st(db, "SELECT key, value FROM settings WHERE handle = ?1");
     if (!st.ok()) return false;
     st.bind(1, static_cast<long long>(handle));
-    while (st.step() == SQLITE_ROW) out.settings[st.textColumn(0)] = st.textColumn(1);
+    while (st.step() == SQLITE_ROW)
+        out.settings[st.textColumn(0)] = st.textColumn(1);
     info = out;
     return true;
 }
 
-long PlatformObjectCount() {
+long hl_internal::PlatformObjectCount() {
     bool missing = false;
-    sqlite3* db = store::ReadConnection(&missing);
-    if (db == nullptr) return missing ? store::kWellKnownCount : -1;
+    sqlite3* db = hl_internal::store::ReadConnection(&missing);
+    if (db == nullptr) return missing ? hl_internal::store::kWellKnownCount : -1;
     Statement s(db, "SELECT COUNT(*) FROM objects");
     return s.ok() && s.step() == SQLITE_ROW ? static_cast<long>(s.intColumn(0)) : -1;
 }

@@ -2,9 +2,10 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/os2.h"
+#include <hl/platform/internal.h>
+#include <hl/platform/os2.h>
 
-bool PlatformParseSetup(PCSZ setup, std::map<std::string, std::string>& settings) {
+bool hl_internal::PlatformParseSetup(PCSZ setup, std::map<std::string, std::string>& settings) {
     std::map<std::string, std::string> out;
     if (setup != nullptr) {
         const char* p = setup;

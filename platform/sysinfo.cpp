@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/os2.h"
+#include <hl/platform/os2.h>
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/kbd_internal.h"
+#include <hl/platform/kbd_internal.h>
 
 namespace {
 
@@ -35,8 +35,8 @@ APIRET VioWrtTTY(PCSZ text, USHORT length, HVIO vio) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (Shown(c)) shown += static_cast<char>(c);
     }
-    if (kbd::EchoToSeam(shown)) return NO_ERROR;
-    int fd = kbd::TerminalFd();
+    if (hl_internal::kbd::EchoToSeam(shown)) return NO_ERROR;
+    int fd = hl_internal::kbd::TerminalFd();
     if (fd < 0 || shown.empty()) return NO_ERROR;
     return WriteAll(fd, shown) ? NO_ERROR : ERROR_WRITE_FAULT;
 }

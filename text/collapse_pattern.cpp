@@ -8,7 +8,7 @@
 // dropped and the pattern length - 1 characters after it are handed back to
 // the reader, because only an occurrence that spans the removed character can
 // be new; nothing before them is looked at again.
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The bounded and unbounded copies, and the repeating fill.
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include <cstdint>
 #include <cstring>

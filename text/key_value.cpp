@@ -1,8 +1,9 @@
 // GetKeyValue: the value word that an arena of "KEY=value" entries gives to a
 // key.
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
-#include "platform/os2.h"
+#include <hl/platform/internal.h>
+#include <hl/platform/os2.h>
 
 #include <cstring>
 
@@ -28,11 +29,13 @@ bool IsSpace(char c) {
 
 char* GetKeyValue(const char* pszKey, const char* pszArena, char* pszValue) {
     if (pszValue == nullptr)
-        PlatformAssertFail("pszValue != NULL", kModule, kLineValue, __PRETTY_FUNCTION__);
+        hl_internal::PlatformAssertFail("pszValue != NULL", kModule, kLineValue,
+                                        __PRETTY_FUNCTION__);
     if (pszArena == nullptr)
-        PlatformAssertFail("pszArena != NULL", kModule, kLineArena, __PRETTY_FUNCTION__);
+        hl_internal::PlatformAssertFail("pszArena != NULL", kModule, kLineArena,
+                                        __PRETTY_FUNCTION__);
     if (pszKey == nullptr)
-        PlatformAssertFail("pszKey != NULL", kModule, kLineKey, __PRETTY_FUNCTION__);
+        hl_internal::PlatformAssertFail("pszKey != NULL", kModule, kLineKey, __PRETTY_FUNCTION__);
 
     const char* p = std::strstr(pszArena, pszKey);
     if (p == nullptr) return nullptr;

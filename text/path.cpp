@@ -1,5 +1,5 @@
 // Path composition: JoinPath and ComposePath with its shared result area.
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 namespace {
 

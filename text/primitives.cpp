@@ -1,6 +1,6 @@
 // Small routines on one text: duplicate, last character, reverse, break
 // point, character replacement.
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include <cstring>
 #include <new>

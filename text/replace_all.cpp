@@ -6,7 +6,7 @@
 // overtakes what is still to be read, and nothing past the grown text's
 // terminator is written. Each occurrence costs the length of its replacement,
 // not a move of the tail.
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include <cstring>
 

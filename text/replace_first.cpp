@@ -1,6 +1,6 @@
 // Edits by the first occurrence of a pattern: ReplaceFirst, ReplaceRepeated,
 // and the insertion at a position, InsertAt.
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include <cstring>
 

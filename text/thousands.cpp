@@ -1,5 +1,5 @@
 // FormatThousands: decimal text with a comma between groups of three digits.
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include <cstdint>
 

@@ -28,7 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/os2.h"
+#include <hl/platform/os2.h>
 
 typedef int32_t TimeValue;
 

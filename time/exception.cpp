@@ -1,7 +1,7 @@
 // The library's exception classes.
 #include <cstdio>
 
-#include "time/datetime.h"
+#include <hl/time/datetime.h>
 
 CException::CException() : szText{} {}
 

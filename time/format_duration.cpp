@@ -1,7 +1,7 @@
 // FormatDurationWords and FormatDurationClock: durations as text.
 #include <cstdio>
 
-#include "time/internal.h"
+#include <hl/time/internal.h>
 
 namespace {
 

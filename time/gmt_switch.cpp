@@ -1,10 +1,11 @@
 // The once-only switch of the runtime's zone to GMT.
-#include "time/datetime.h"
+#include <hl/platform/internal.h>
+#include <hl/time/datetime.h>
 
 int GmtSwitched = 0;
 
 void SwitchToGmt() {
     if (GmtSwitched) return;
-    PlatformSetZoneGmt();
+    hl_internal::PlatformSetZoneGmt();
     GmtSwitched = 1;
 }

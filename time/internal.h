@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "time/datetime.h"
+#include <hl/time/datetime.h>
 
-namespace timeimpl {
+namespace hl_internal::timeimpl {
 
 constexpr int64_t SECONDS_PER_DAY = 86400;
 
@@ -54,4 +54,4 @@ int ScanNumbers(const char* text, int32_t* values, int max);
 // `area`, which holds TIME_TEXT_MAX + 1 bytes.
 void CopyExpression(const char* text, char* area);
 
-} // namespace timeimpl
+} // namespace hl_internal::timeimpl

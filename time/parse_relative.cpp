@@ -1,7 +1,7 @@
 // Relative time expressions: "yesterday", "start of next month", "-3 days".
 #include <cstring>
 
-#include "time/internal.h"
+#include <hl/time/internal.h>
 
 namespace {
 
@@ -41,7 +41,7 @@ constexpr Keyword KEYWORDS[] = {
 
 TimeValue ParseRelativeTime(const char* text, TimeValue base) {
     char work[TIME_TEXT_MAX + 1];
-    timeimpl::CopyExpression(text, work);
+    hl_internal::timeimpl::CopyExpression(text, work);
     // Which letters occur: a keyword whose first letter does not occur is
     // passed over without a search.
     bool present[256] = {};
@@ -58,20 +58,20 @@ TimeValue ParseRelativeTime(const char* text, TimeValue base) {
         if (!present[static_cast<unsigned char>(keyword.text[0])] ||
             !std::strstr(work, keyword.text))
             continue;
-        if (keyword.effects & SET_NOW) return timeimpl::CurrentTime();
+        if (keyword.effects & SET_NOW) return hl_internal::timeimpl::CurrentTime();
         if (keyword.effects & SET_BACK) direction = -1;
         if (keyword.effects & SET_FORWARD) direction = 1;
         if (keyword.effects & SET_ALIGN) align = true;
         if (keyword.unit) unit = keyword.unit;
     }
     if (unit == 0) return 0;
-    if (base == 0) base = timeimpl::CurrentTime();
+    if (base == 0) base = hl_internal::timeimpl::CurrentTime();
 
     int64_t t = int64_t(base) + int64_t(unit) * direction;
     if (const char* minus = std::strchr(work, '-')) {
         const char* p = minus + 1;
         int32_t count = 0;
-        if (!timeimpl::ScanSigned(p, count)) count = 0;
+        if (!hl_internal::timeimpl::ScanSigned(p, count)) count = 0;
         t -= int64_t(count) * unit;
     }
     if (t < INT32_MIN || t > INT32_MAX) return -1;

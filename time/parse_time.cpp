@@ -2,7 +2,7 @@
 // absolute dates.
 #include <cstring>
 
-#include "time/internal.h"
+#include <hl/time/internal.h>
 
 int InRange(int32_t low, int32_t value, int32_t high) {
     return low <= value && value <= high;
@@ -11,24 +11,25 @@ int InRange(int32_t low, int32_t value, int32_t high) {
 TimeValue ParseTime(const char* text, unsigned flags) {
     SwitchToGmt();
     char copy[TIME_TEXT_MAX + 1];
-    timeimpl::CopyExpression(text, copy);
+    hl_internal::timeimpl::CopyExpression(text, copy);
 
     const TimeValue relative = ParseRelativeTime(copy, 0);
     if (relative != 0) return relative;
 
     if (std::strlen(copy) < 10 && std::strchr(copy, ':')) {
         int32_t hms[3] = {0, 0, 0};
-        timeimpl::ScanNumbers(copy, hms, 3);
+        hl_internal::timeimpl::ScanNumbers(copy, hms, 3);
         const int64_t t = hms[0] * int64_t(3600) + hms[1] * int64_t(60) + hms[2];
         if (t < INT32_MIN || t > INT32_MAX) return -1;
         if (!(flags & TIME_ON_TODAY)) return TimeValue(t);
-        const TimeValue today = PeriodStart(timeimpl::CurrentTime(), PERIOD_DAY, 0);
-        return timeimpl::Wrap32(int64_t(today) + t % timeimpl::SECONDS_PER_DAY);
+        const TimeValue today = PeriodStart(hl_internal::timeimpl::CurrentTime(), PERIOD_DAY, 0);
+        return hl_internal::timeimpl::Wrap32(int64_t(today) +
+                                             t % hl_internal::timeimpl::SECONDS_PER_DAY);
     }
 
     // month, day, year, hour, minute, second
     int32_t fields[6] = {0, 0, 0, 0, 0, 0};
-    timeimpl::ScanNumbers(copy, fields, 6);
+    hl_internal::timeimpl::ScanNumbers(copy, fields, 6);
     if (!InRange(1, fields[0], 12) || !InRange(1, fields[1], 31) || !InRange(0, fields[3], 23) ||
         !InRange(0, fields[4], 59) || !InRange(0, fields[5], 59))
         throw CTimeException(-1, copy);
@@ -44,9 +45,9 @@ TimeValue ParseTime(const char* text, unsigned flags) {
 
 int32_t TimeGranularity(const char* text) {
     char copy[TIME_TEXT_MAX + 1];
-    timeimpl::CopyExpression(text, copy);
+    hl_internal::timeimpl::CopyExpression(text, copy);
     int32_t fields[6];
-    switch (timeimpl::ScanNumbers(copy, fields, 6)) {
+    switch (hl_internal::timeimpl::ScanNumbers(copy, fields, 6)) {
     case 2:
         return PERIOD_MINUTE;
     case 3:

@@ -2,9 +2,9 @@
 // parser read them, with saturation in place of overflow.
 #include <cstring>
 
-#include "time/internal.h"
+#include <hl/time/internal.h>
 
-namespace timeimpl {
+namespace hl_internal::timeimpl {
 
 bool ScanSigned(const char*& p, int32_t& value) {
     const char* q = p;
@@ -52,4 +52,4 @@ void CopyExpression(const char* text, char* area) {
     area[length] = '\0';
 }
 
-} // namespace timeimpl
+} // namespace hl_internal::timeimpl

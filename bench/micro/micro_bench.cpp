@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <ctime>
 
-#include "text/cstring.h"
-#include "time/datetime.h"
+#include <hl/text/cstring.h>
+#include <hl/time/datetime.h>
 
 namespace {
 
 void ParseTimeAbsolute(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(ParseTime("12/25/95 14:30:15", 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ParseTime("12/25/95 14:30:15", 0));
 }
 BENCHMARK(ParseTimeAbsolute);
 
@@ -26,7 +27,8 @@ void StrptimeAbsolute(benchmark::State& state) {
 BENCHMARK(StrptimeAbsolute);
 
 void ParseDurationSteps(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(ParseDuration("1w 2d 3h 4m 5s"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ParseDuration("1w 2d 3h 4m 5s"));
 }
 BENCHMARK(ParseDurationSteps);
 
@@ -41,7 +43,8 @@ BENCHMARK(StrptimeDuration);
 
 void FormatThousandsMin(benchmark::State& state) {
     char out[FORMAT_THOUSANDS_AREA];
-    for (auto _ : state) benchmark::DoNotOptimize(FormatThousands(out, -2147483647 - 1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FormatThousands(out, -2147483647 - 1));
 }
 BENCHMARK(FormatThousandsMin);
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/os2.h"
+#include <hl/platform/os2.h>
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;

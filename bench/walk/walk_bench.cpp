@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "files/files.h"
+#include <hl/files/files.h>
 
 namespace {
 

@@ -7,9 +7,10 @@
 // Input: flags (u32; ASK_EXIT_ON_QUIT is taken out, it would end the
 // process), starting line count (u32), page length (u32), then the texts:
 // the keys, and the text to page.
-#include "console/console.h"
 #include "fuzz/support/fuzz_input.h"
-#include "platform/os2.h"
+#include <hl/console/console.h>
+#include <hl/platform/os2.h>
+#include <hl/platform/testing.h>
 
 #include <iostream>
 #include <set>
@@ -55,12 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream& console = ConsoleStream();
     console.str("");
     AnswerAll = 0;
-    PlatformUseKeySource(keys);
+    hl_internal::PlatformUseKeySource(keys);
 
     fuzz::Area area = fuzz::Area::Of(text);
     std::ostringstream out;
     const int result = PageText(area.get(), flags, lines, pageLength, out);
-    PlatformTakeEcho();
+    hl_internal::PlatformTakeEcho();
 
     std::set<std::size_t> ends;
     const std::string all = ModelLines(text, ends);

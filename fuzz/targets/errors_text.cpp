@@ -7,9 +7,9 @@
 // insertion text.
 //   flags bit 0: the code is taken modulo 512 (codes with messages)
 //   flags bit 1: the insertion is null
-#include "errors/errors.h"
 #include "fuzz/support/fuzz_input.h"
-#include "platform/os2.h"
+#include <hl/errors/errors.h>
+#include <hl/platform/os2.h>
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 //
 // Input: the texts key and arena.
 #include "fuzz/support/fuzz_input.h"
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include <cstring>
 #include <optional>

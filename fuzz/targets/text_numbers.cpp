@@ -3,7 +3,7 @@
 //
 // Input: values (i32 each), as many as the input holds (at least one).
 #include "fuzz/support/fuzz_input.h"
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include <string>
 

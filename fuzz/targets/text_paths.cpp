@@ -6,7 +6,7 @@
 //   flags bits 0-3: the directory, name, extension, drive is null
 //   flags bit 4:    ComposePath writes into its shared result area
 #include "fuzz/support/fuzz_input.h"
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include <optional>
 

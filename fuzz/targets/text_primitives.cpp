@@ -6,7 +6,7 @@
 // Input: from (byte), to (byte), then u32 numbers for the column, the count,
 // the size, the width and the shift of CopyString, then the text.
 #include "fuzz/support/fuzz_input.h"
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include <algorithm>
 

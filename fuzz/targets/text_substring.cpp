@@ -6,7 +6,7 @@
 //   flags bit 0: ReplaceRepeated writes into the text's own area
 //   flags bit 1: ReplaceAll gets a null replacement
 #include "fuzz/support/fuzz_input.h"
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 //   flags bit 0: FormatTime into its module-owned buffer
 //   flags bit 1: the duration formats into their module-owned buffers
 #include "fuzz/support/fuzz_input.h"
-#include "time/datetime.h"
+#include <hl/time/datetime.h>
 
 #include <algorithm>
 #include <cinttypes>

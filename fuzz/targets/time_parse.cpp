@@ -7,8 +7,9 @@
 // Input: flags (u32, given to ParseTime), base (i32), clock (u32 host
 // seconds), then the text.
 #include "fuzz/support/fuzz_input.h"
-#include "platform/os2.h"
-#include "time/datetime.h"
+#include <hl/platform/os2.h>
+#include <hl/platform/testing.h>
+#include <hl/time/datetime.h>
 
 #include <climits>
 #include <optional>
@@ -114,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Area area = fuzz::Area::Of(text);
     const char* p = area.get();
 
-    PlatformFixClock(clock);
+    hl_internal::PlatformFixClock(clock);
     try {
         ParseTime(p, flags);
     } catch (const CTimeException& e) {

@@ -3,9 +3,10 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include "platform/os2.h"
 #include "tests/support/harness.h"
 #include "tests/support/privilege.h"
+#include <hl/platform/os2.h>
+#include <hl/platform/testing.h>
 
 using hltest::RunHl;
 using hltest::RunResult;
@@ -76,7 +77,7 @@ TEST_F(HlCommand, FindsAnObjectCreatedEarlier) {
 TEST_F(HlCommand, HostileArgumentsNeverCrashNorMatchAnotherObject) {
     const HOBJECT a = WinCreateObject("WPProgram", "A", "OBJECTID=<A>;", "<WP_DESKTOP>", 0);
     ASSERT_NE(a, 0u);
-    const long count = PlatformObjectCount();
+    const long count = hl_internal::PlatformObjectCount();
     const std::string args[] = {"<" + std::string(100 * 1024, 'Q') + ">",
                                 std::string(100 * 1024, 'Q'),
                                 "<\xc3\x28\xff\xfe>",
@@ -93,9 +94,9 @@ TEST_F(HlCommand, HostileArgumentsNeverCrashNorMatchAnotherObject) {
     }
     EXPECT_EQ(Hl({"<A>"}).out, std::to_string(a));
     // The store is as it was.
-    EXPECT_EQ(PlatformObjectCount(), count);
-    PlatformObjectInfo info;
-    ASSERT_TRUE(PlatformQueryObjectInfo(a, info));
+    EXPECT_EQ(hl_internal::PlatformObjectCount(), count);
+    hl_internal::PlatformObjectInfo info;
+    ASSERT_TRUE(hl_internal::PlatformQueryObjectInfo(a, info));
     EXPECT_EQ(info.objectId, "<A>");
     EXPECT_EQ(info.title, "A");
 }

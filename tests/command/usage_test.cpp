@@ -4,9 +4,9 @@
 
 #include <regex>
 
-#include "console/console.h"
 #include "tests/support/harness.h"
 #include "tests/support/pty.h"
+#include <hl/console/console.h>
 
 using hltest::PtyEnd;
 using hltest::PtyOptions;

@@ -7,19 +7,20 @@
 #include <iostream>
 #include <sstream>
 
-#include "console/console.h"
-#include "platform/os2.h"
+#include <hl/console/console.h>
+#include <hl/platform/os2.h>
+#include <hl/platform/testing.h>
 
 class ConsoleTest : public ::testing::Test {
   protected:
     void SetUp() override {
         AnswerAll = 0;
         saved_ = std::cout.rdbuf(out_.rdbuf());
-        PlatformUseKeySource("");
+        hl_internal::PlatformUseKeySource("");
     }
     void TearDown() override {
         std::cout.rdbuf(saved_);
-        PlatformUseTerminal();
+        hl_internal::PlatformUseTerminal();
         AnswerAll = 0;
     }
 
@@ -30,7 +31,7 @@ class ConsoleTest : public ::testing::Test {
         return s;
     }
 
-    static void Keys(const std::string& keys) { PlatformUseKeySource(keys); }
+    static void Keys(const std::string& keys) { hl_internal::PlatformUseKeySource(keys); }
 
     std::ostringstream out_;
 

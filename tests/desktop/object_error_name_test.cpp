@@ -3,7 +3,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "desktop/desktop.h"
+#include <hl/desktop/desktop.h>
 
 namespace {
 

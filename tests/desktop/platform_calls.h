@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os2.h"
+#include <hl/platform/os2.h>
 
 namespace desktoptest {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/os2.h"
 #include "tests/support/harness.h"
+#include <hl/platform/os2.h>
 
 class ErrorChildTest : public ::testing::Test {
   protected:

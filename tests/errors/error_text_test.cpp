@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "errors/errors.h"
-#include "platform/os2.h"
+#include <hl/errors/errors.h>
+#include <hl/platform/os2.h>
 
 namespace {
 

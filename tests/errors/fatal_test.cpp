@@ -2,8 +2,8 @@
 // on this host, and what becomes of other output and of exit handlers.
 #include <gtest/gtest.h>
 
-#include "errors/errors.h"
 #include "tests/errors/error_child.h"
+#include <hl/errors/errors.h>
 
 using hltest::FileExists;
 using hltest::ReadFile;

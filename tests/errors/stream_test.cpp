@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "errors/errors.h"
 #include "tests/errors/error_child.h"
 #include "tests/support/pty.h"
+#include <hl/errors/errors.h>
 
 using hltest::FileExists;
 using hltest::ReadFile;

@@ -1,5 +1,5 @@
 // LastIfAllPresent.
-#include "files/files.h"
+#include <hl/files/files.h>
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <hl/platform/testing.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,7 +42,7 @@ TEST_F(WalkTest, UnreadableDirectoryIsPassedOver) {
         if (Walk("E:\\data\\*.txt", 0, FEF_RECURSE | FEF_CHANGEDIR) != 18) return 3;
         if (recorder_.visits.size() != 3u) return 4;
         if (CurrentOs2Dir() != "E:\\") return 5;
-        return PlatformOpenSearchCount() == 0 ? 0 : 6;
+        return hl_internal::PlatformOpenSearchCount() == 0 ? 0 : 6;
     });
     EXPECT_EQ(rc, 0);
     ASSERT_EQ(chmod((data_ + "/sub").c_str(), 0700), 0);
@@ -52,7 +53,7 @@ TEST_F(WalkTest, DirectoryRemovedWhileTheWalkIsInIt) {
     recorder_.onVisit = [](const FILEFINDBUF3&, const std::string& path) {
         if (path.find("s1.txt") != std::string::npos) {
             std::string host;
-            PlatformHostPath("E:\\data\\sub", host);
+            hl_internal::PlatformHostPath("E:\\data\\sub", host);
             fs::remove_all(host);
         }
         return false;
@@ -79,7 +80,7 @@ TEST_F(WalkTest, FailedChangeBackStaysWhereItIs) {
     ASSERT_EQ(DosSetCurrentDir("\\home"), NO_ERROR);
     recorder_.onVisit = [](const FILEFINDBUF3&, const std::string&) {
         std::string host;
-        PlatformHostPath("F:\\home", host);
+        hl_internal::PlatformHostPath("F:\\home", host);
         fs::remove_all(host);
         return false;
     };
@@ -97,12 +98,12 @@ TEST_F(WalkTest, SubdirectoryMadeDuringTheFileListIsWalked) {
     for (int i = 0; i < 40; ++i)
         hltest::WriteFile(many + "/f" + std::to_string(i) + ".txt", "x");
     hltest::WriteFile(many + "/old/o.txt", "x");
-    PlatformSetSearchSettleSeconds(0);
+    hl_internal::PlatformSetSearchSettleSeconds(0);
     usleep(50000); // the directory's times lie behind the clock now
     recorder_.onVisit = [](const FILEFINDBUF3&, const std::string& path) {
         if (path == "E:\\data\\many\\f7.txt") {
             std::string host;
-            PlatformHostPath("E:\\data\\many\\late", host);
+            hl_internal::PlatformHostPath("E:\\data\\many\\late", host);
             fs::create_directory(host);
             hltest::WriteFile(host + "/l.txt", "x");
         }
@@ -117,13 +118,13 @@ TEST_F(WalkTest, SubdirectoryMadeDuringTheFileListIsWalked) {
     // Unchanged, the same walk is served from the file list and sees the same.
     recorder_.onVisit = nullptr;
     usleep(50000);
-    const long replayed = PlatformReplayedSearchCount();
+    const long replayed = hl_internal::PlatformReplayedSearchCount();
     EXPECT_EQ(Walk("E:\\data\\*.txt", 0, FEF_RECURSE), 18);
     EXPECT_EQ(recorder_.Paths(), paths);
-    if (PlatformTrustsDirectoryTimes(root_.c_str())) {
-        EXPECT_GT(PlatformReplayedSearchCount(), replayed);
+    if (hl_internal::PlatformTrustsDirectoryTimes(root_.c_str())) {
+        EXPECT_GT(hl_internal::PlatformReplayedSearchCount(), replayed);
     }
-    PlatformSetSearchSettleSeconds(2);
+    hl_internal::PlatformSetSearchSettleSeconds(2);
 }
 
 TEST_F(WalkTest, LinksAreNeverDescended) {
@@ -212,7 +213,7 @@ TEST_F(WalkTest, ManyWalksLeaveNoDescriptorOpen) {
         ForEachFile(RecordingVisitor, fileSpecs[i % 3], ALL, flags[(i / 3) % 3], 0);
     }
     EXPECT_EQ(OpenDescriptors(), before);
-    EXPECT_EQ(PlatformOpenSearchCount(), 0);
+    EXPECT_EQ(hl_internal::PlatformOpenSearchCount(), 0);
     EXPECT_EQ(CurrentOs2Dir(), "E:\\data"); // left there by the walks with only a change
 }
 

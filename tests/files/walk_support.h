@@ -12,9 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "files/files.h"
-#include "platform/os2.h"
 #include "tests/support/harness.h"
+#include <hl/files/files.h>
+#include <hl/platform/os2.h>
+#include <hl/platform/testing.h>
 
 namespace walktest {
 
@@ -109,14 +110,14 @@ class WalkTest : public ::testing::Test {
             hltest::WriteFile(data_ + "/" + f, "data");
         envE_ = std::make_unique<hltest::ScopedEnv>("OS2_DRIVE_E", root_);
         envF_ = std::make_unique<hltest::ScopedEnv>("OS2_DRIVE_F", froot_);
-        PlatformForgetDriveDirs();
+        hl_internal::PlatformForgetDriveDirs();
         ASSERT_EQ(chdir(root_.c_str()), 0);
         g_recorder = &recorder_;
     }
     void TearDown() override {
         g_recorder = nullptr;
-        EXPECT_EQ(PlatformOpenSearchCount(), 0);
-        PlatformForgetDriveDirs();
+        EXPECT_EQ(hl_internal::PlatformOpenSearchCount(), 0);
+        hl_internal::PlatformForgetDriveDirs();
         EXPECT_EQ(chdir(saved_.c_str()), 0);
     }
 

@@ -7,8 +7,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/os2.h"
 #include "tests/support/harness.h"
+#include <hl/platform/os2.h>
+#include <hl/platform/testing.h>
 
 namespace fs = std::filesystem;
 using hltest::ScopedEnv;
@@ -48,11 +49,11 @@ class DrivesTest : public ::testing::Test {
         envE_ = std::make_unique<ScopedEnv>("OS2_DRIVE_E", e_);
         envF_ = std::make_unique<ScopedEnv>("OS2_DRIVE_F", f_);
         envC_ = std::make_unique<ScopedEnv>("OS2_DRIVE_C", std::nullopt);
-        PlatformForgetDriveDirs();
+        hl_internal::PlatformForgetDriveDirs();
         ASSERT_EQ(chdir(e_.c_str()), 0);
     }
     void TearDown() override {
-        PlatformForgetDriveDirs();
+        hl_internal::PlatformForgetDriveDirs();
         EXPECT_EQ(chdir(saved_.c_str()), 0);
     }
 
@@ -82,7 +83,7 @@ TEST(DriveRoot, MappingsAreReadFromTheEnvironment) {
         char upper = static_cast<char>(c.letter & ~0x20);
         std::string name = std::string("OS2_DRIVE_") + (upper >= 'A' && upper <= 'Z' ? upper : 'E');
         ScopedEnv env(name, c.value ? std::optional<std::string>(c.value) : std::nullopt);
-        EXPECT_EQ(PlatformDriveRoot(c.letter), c.root);
+        EXPECT_EQ(hl_internal::PlatformDriveRoot(c.letter), c.root);
     }
 }
 
@@ -125,7 +126,7 @@ TEST_F(DrivesTest, TranslatesOs2PathsToHostPaths) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.os2);
         std::string host = "unchanged";
-        EXPECT_EQ(PlatformHostPath(c.os2.c_str(), host), c.rc);
+        EXPECT_EQ(hl_internal::PlatformHostPath(c.os2.c_str(), host), c.rc);
         if (c.rc != NO_ERROR) {
             EXPECT_EQ(host, "unchanged");
         } else if (!c.host.empty()) {
@@ -133,7 +134,7 @@ TEST_F(DrivesTest, TranslatesOs2PathsToHostPaths) {
         }
     }
     std::string host;
-    EXPECT_EQ(PlatformHostPath(nullptr, host), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(hl_internal::PlatformHostPath(nullptr, host), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(DrivesTest, KeepsOneCurrentDirectoryPerDrive) {
@@ -245,7 +246,7 @@ TEST_F(DrivesTest, CurrentDriveIsTheLongestRootAboveTheHostDirectory) {
     ASSERT_EQ(DosSetDefaultDisk(8), NO_ERROR);
     EXPECT_EQ(CurrentDisk(), 8u);
     std::string host;
-    ASSERT_EQ(PlatformHostPath("\\x", host), NO_ERROR);
+    ASSERT_EQ(hl_internal::PlatformHostPath("\\x", host), NO_ERROR);
     EXPECT_EQ(host, tmp_.path() + "/link/x");
 }
 
@@ -258,9 +259,9 @@ TEST_F(DrivesTest, NoCurrentDriveOutsideEveryRoot) {
     EXPECT_EQ(drive, 0u);
     EXPECT_EQ(map, (1u << 2) | (1u << 4) | (1u << 5));
     std::string host;
-    EXPECT_EQ(PlatformHostPath("x", host), ERROR_INVALID_DRIVE);
-    EXPECT_EQ(PlatformHostPath("\\x", host), ERROR_INVALID_DRIVE);
-    ASSERT_EQ(PlatformHostPath("E:x", host), NO_ERROR);
+    EXPECT_EQ(hl_internal::PlatformHostPath("x", host), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(hl_internal::PlatformHostPath("\\x", host), ERROR_INVALID_DRIVE);
+    ASSERT_EQ(hl_internal::PlatformHostPath("E:x", host), NO_ERROR);
     EXPECT_EQ(host, e_ + "/x");
     ASSERT_EQ(DosSetDefaultDisk(5), NO_ERROR);
     EXPECT_EQ(HostCwd(), e_);

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/os2.h"
 #include "tests/platform/errors_pty.h"
 #include "tests/support/harness.h"
+#include <hl/platform/os2.h>
 
 namespace {
 

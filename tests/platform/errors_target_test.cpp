@@ -5,10 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/os2.h"
 #include "tests/platform/errors_pty.h"
 #include "tests/support/harness.h"
 #include "tests/support/privilege.h"
+#include <hl/platform/os2.h>
+#include <hl/platform/testing.h>
 
 using hltest::FileExists;
 using hltest::ReadFile;
@@ -65,7 +66,7 @@ TEST_F(ErrorTargetTest, FilesAreCreatedNewAndNothingExistingIsTouched) {
         SCOPED_TRACE(c.target);
         c.prepare();
         HFILE file = 12345;
-        EXPECT_EQ(PlatformOpenErrorTarget(c.target, &file), c.rc);
+        EXPECT_EQ(hl_internal::PlatformOpenErrorTarget(c.target, &file), c.rc);
         if (c.rc != NO_ERROR) {
             EXPECT_EQ(file, 12345u);
             continue;
@@ -84,7 +85,7 @@ TEST_F(ErrorTargetTest, FilesAreCreatedNewAndNothingExistingIsTouched) {
     EXPECT_EQ(ReadFile(Q("file")), "keep");
     EXPECT_EQ(ReadFile(Q("plain")), "keep");
     EXPECT_FALSE(FileExists(Q("missing")));
-    EXPECT_EQ(PlatformOpenErrorTarget(nullptr, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(hl_internal::PlatformOpenErrorTarget(nullptr, nullptr), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(ErrorTargetTest, ADirectoryThatMayNotBeWrittenDeniesAccess) {
@@ -93,7 +94,7 @@ TEST_F(ErrorTargetTest, ADirectoryThatMayNotBeWrittenDeniesAccess) {
     ASSERT_EQ(chmod(Q("locked").c_str(), 0555), 0);
     EXPECT_EQ(hltest::RunWithoutRoot([] {
                   HFILE file = 12345;
-                  APIRET rc = PlatformOpenErrorTarget("Q:\\locked\\x.err", &file);
+                  APIRET rc = hl_internal::PlatformOpenErrorTarget("Q:\\locked\\x.err", &file);
                   return rc == ERROR_ACCESS_DENIED && file == 12345u ? 0 : 1;
               }),
               0);
@@ -105,14 +106,14 @@ TEST_F(ErrorTargetTest, DevicesNulAndCon) {
     for (const char* name : {"NUL", "nul", "Nul"}) {
         SCOPED_TRACE(name);
         HFILE file = 0;
-        ASSERT_EQ(PlatformOpenErrorTarget(name, &file), NO_ERROR);
+        ASSERT_EQ(hl_internal::PlatformOpenErrorTarget(name, &file), NO_ERROR);
         EXPECT_EQ(WriteAll(file, "dropped"), NO_ERROR);
         close(static_cast<int>(file));
     }
     // "CON" is the controlling terminal when there is one ...
     ForkResult tty = RunForked(true, [] {
         HFILE file = 0;
-        if (PlatformOpenErrorTarget("con", &file) != NO_ERROR) return 1;
+        if (hl_internal::PlatformOpenErrorTarget("con", &file) != NO_ERROR) return 1;
         return WriteAll(file, "to the terminal") == NO_ERROR ? 0 : 2;
     });
     if (!tty.noTerminalHere) {
@@ -125,14 +126,14 @@ TEST_F(ErrorTargetTest, DevicesNulAndCon) {
         int fd = open(errPath.c_str(), O_WRONLY | O_CREAT, 0600);
         if (fd < 0 || dup2(fd, 2) < 0) return 1;
         HFILE file = 0;
-        if (PlatformOpenErrorTarget("CON", &file) != NO_ERROR) return 2;
+        if (hl_internal::PlatformOpenErrorTarget("CON", &file) != NO_ERROR) return 2;
         return WriteAll(file, "to standard error") == NO_ERROR ? 0 : 3;
     });
     EXPECT_EQ(detached.status, 0);
     EXPECT_EQ(ReadFile(errPath), "to standard error");
     // Other spellings are plain file names.
     HFILE file = 0;
-    EXPECT_EQ(PlatformOpenErrorTarget("Q:\\CON.txt", &file), NO_ERROR);
+    EXPECT_EQ(hl_internal::PlatformOpenErrorTarget("Q:\\CON.txt", &file), NO_ERROR);
     close(static_cast<int>(file));
     EXPECT_TRUE(FileExists(Q("CON.txt")));
 }

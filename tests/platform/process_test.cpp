@@ -9,7 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/os2.h"
+#include <hl/platform/os2.h>
+#include <hl/platform/testing.h>
 
 namespace {
 
@@ -59,8 +60,8 @@ TEST(DosExitTest, ExitStatusIsTheLowByteOfTheResultCode) {
 TEST(DosExitTest, OutputIsFlushedAndDirectExitRoutinesRunButNotExitHandlers) {
     Ended ended = InChild([] {
         std::atexit([] { std::fputs("[atexit]", stdout); });
-        ASSERT_TRUE(PlatformOnDirectExit([] { std::fputs("[first]", stdout); }));
-        ASSERT_TRUE(PlatformOnDirectExit([] { std::fputs("[second]", stdout); }));
+        ASSERT_TRUE(hl_internal::PlatformOnDirectExit([] { std::fputs("[first]", stdout); }));
+        ASSERT_TRUE(hl_internal::PlatformOnDirectExit([] { std::fputs("[second]", stdout); }));
         std::cout << "cout ";
         std::printf("printf ");
         std::cerr << "";
@@ -79,14 +80,16 @@ template <int N> void Mark() {
 TEST(DosExitTest, DirectExitRoutinesAreKeptOnceAndTheTableIsBounded) {
     Ended ended = InChild([] {
         void (*counted)() = [] { std::fputs("[counted]", stdout); };
-        if (!PlatformOnDirectExit(counted) || !PlatformOnDirectExit(counted)) _exit(101);
+        if (!hl_internal::PlatformOnDirectExit(counted) ||
+            !hl_internal::PlatformOnDirectExit(counted))
+            _exit(101);
         void (*const others[])() = {Mark<0>, Mark<1>, Mark<2>, Mark<3>, Mark<4>,
                                     Mark<5>, Mark<6>, Mark<7>, Mark<8>};
-        static_assert(sizeof others / sizeof others[0] > PLATFORM_MAX_EXIT_HOOKS);
+        static_assert(sizeof others / sizeof others[0] > hl_internal::PLATFORM_MAX_EXIT_HOOKS);
         int accepted = 0;
         for (void (*fn)() : others)
-            accepted += PlatformOnDirectExit(fn) ? 1 : 0;
-        if (accepted >= PLATFORM_MAX_EXIT_HOOKS) _exit(102); // never refused
+            accepted += hl_internal::PlatformOnDirectExit(fn) ? 1 : 0;
+        if (accepted >= hl_internal::PLATFORM_MAX_EXIT_HOOKS) _exit(102); // never refused
         DosExit(EXIT_PROCESS, 0);
     });
     EXPECT_EQ(ended.status, 0);

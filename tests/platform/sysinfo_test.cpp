@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "platform/os2.h"
 #include "tests/support/harness.h"
+#include <hl/platform/os2.h>
 
 namespace {
 

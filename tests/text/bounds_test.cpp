@@ -1,7 +1,7 @@
 // Every routine at the edges of its areas: long texts in areas of exactly the
 // result's size, empty texts everywhere, and the extreme numbers. Under
 // AddressSanitizer a byte written or read past an area fails the test.
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include "area.h"
 

@@ -1,5 +1,5 @@
 // CollapsePattern against its cases and against the rule taken step by step.
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include "area.h"
 

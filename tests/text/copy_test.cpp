@@ -1,6 +1,6 @@
 // CopyMaxChars, CopyString, CopyToBuffer, FillToWidth, each into an area of
 // exactly the size its contract names.
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include "area.h"
 

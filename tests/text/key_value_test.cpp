@@ -1,6 +1,6 @@
 // GetKeyValue: the lookup, and the argument checks end to end in a child
 // process.
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include "area.h"
 

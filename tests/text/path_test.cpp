@@ -1,5 +1,5 @@
 // JoinPath and ComposePath.
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include "area.h"
 

@@ -1,5 +1,5 @@
 // DuplicateString, LastChar, ReverseString, FindBreakPoint, ReplaceChar.
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include "area.h"
 

@@ -1,5 +1,5 @@
 // ReplaceFirst, ReplaceRepeated, ReplaceAll and InsertAt.
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include "area.h"
 

@@ -1,5 +1,5 @@
 // FormatThousands.
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include "area.h"
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <hl/platform/testing.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -82,7 +83,7 @@ TEST(DosGetDateTime, AgreesWithTheHostConversionAtEveryMoment) {
 }
 
 TEST(DosGetDateTime, ReadsTheHostClockWhenNotFixed) {
-    PlatformReleaseClock();
+    hl_internal::PlatformReleaseClock();
     DATETIME dt{};
     ASSERT_EQ(DosGetDateTime(&dt), NO_ERROR);
     EXPECT_GE(dt.year, 2024);
@@ -124,7 +125,7 @@ TEST(PlatformPackHostTime, PacksTheUserWallClockWithinItsYears) {
         FTIME time{};
         date.day = 9;
         time.hours = 9;
-        PlatformPackHostTime(c.host, date, time);
+        hl_internal::PlatformPackHostTime(c.host, date, time);
         if (c.zero) {
             EXPECT_EQ(date.day + date.month + date.year, 0);
             EXPECT_EQ(time.hours + time.minutes + time.twosecs, 0);

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <hl/platform/testing.h>
 
 #include "tests/time/time_test.h"
 
@@ -74,10 +75,10 @@ std::vector<ZoneMoment> MomentsOfThisZone() {
 }
 
 FixedClock::FixedClock(int64_t hostSeconds) {
-    PlatformFixClock(hostSeconds);
+    hl_internal::PlatformFixClock(hostSeconds);
 }
 FixedClock::~FixedClock() {
-    PlatformReleaseClock();
+    hl_internal::PlatformReleaseClock();
 }
 
 } // namespace timetest

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "time/datetime.h"
+#include <hl/time/datetime.h>
 
 namespace timetest {
 

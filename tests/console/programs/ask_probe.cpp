@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "console/console.h"
+#include <hl/console/console.h>
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;

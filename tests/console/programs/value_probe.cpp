@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "console/console.h"
+#include <hl/console/console.h>
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;

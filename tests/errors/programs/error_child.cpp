@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "errors/errors.h"
-#include "platform/os2.h"
+#include <hl/errors/errors.h>
+#include <hl/platform/os2.h>
 
 namespace {
 

@@ -1,12 +1,12 @@
 // A program built against the installed library: it includes every public
 // header and runs the README's examples one after another.
-#include "console/console.h"
-#include "desktop/desktop.h"
-#include "errors/errors.h"
-#include "files/files.h"
-#include "platform/os2.h"
-#include "text/cstring.h"
-#include "time/datetime.h"
+#include <hl/console/console.h>
+#include <hl/desktop/desktop.h>
+#include <hl/errors/errors.h>
+#include <hl/files/files.h>
+#include <hl/platform/os2.h>
+#include <hl/text/cstring.h>
+#include <hl/time/datetime.h>
 
 void TextExample();
 void TimeExample();

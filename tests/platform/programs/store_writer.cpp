@@ -12,7 +12,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/os2.h"
+#include <hl/platform/os2.h>
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;

@@ -7,7 +7,7 @@
 //                              "returned" when the call comes back.
 //   cstring_probe compose      writes "[" + the shared result area of
 //                              ComposePath at program start + "]".
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Desktop objects: create a program object, give it an object ID, find it.
 #include <cstdio>
 
-#include "desktop/desktop.h"
+#include <hl/desktop/desktop.h>
 
 void DesktopExample() {
     HOBJECT desktop = WinQueryObject("<WP_DESKTOP>"); // 255189, before any store exists

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "errors/errors.h"
+#include <hl/errors/errors.h>
 
 void ErrorsExample() {
     char text[FATAL_MESSAGE_SIZE];

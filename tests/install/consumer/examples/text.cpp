@@ -1,7 +1,7 @@
 // Text: paths, substring edits, numbers and keyed values.
 #include <cstdio>
 
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 void TextExample() {
     char path[CSTRING_MAX_PATH];

@@ -1,7 +1,7 @@
 // Time: a time value counts seconds of the wall clock as though it were GMT.
 #include <cstdio>
 
-#include "time/datetime.h"
+#include <hl/time/datetime.h>
 
 void TimeExample() {
     TimeValue t = ParseTime("12/25/95 14:30", 0); // 819901800, Monday 25 December 1995

@@ -2,7 +2,7 @@
 // OS2_DRIVE_E=/srv/data, E:\docs is the host directory /srv/data/docs.
 #include <cstdio>
 
-#include "files/files.h"
+#include <hl/files/files.h>
 
 static int PrintEntry(FILEFINDBUF3* pFind, const char* pszPrefix, ULONG /*ulUser*/) {
     std::printf("%s%s (%lu bytes)\n", pszPrefix, pFind->achName,

@@ -5,8 +5,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/host_error.h"
-#include "platform/os2.h"
+#include <hl/platform/host_error.h>
+#include <hl/platform/internal.h>
+#include <hl/platform/os2.h>
 
 namespace {
 
@@ -29,7 +30,7 @@ APIRET OpenErrorCode(int error) {
                 // place is EEXIST: a create-new open never follows it)
         return ERROR_ACCESS_DENIED;
     default:
-        return HostErrorCode(error, ERROR_OPEN_FAILED);
+        return hl_internal::HostErrorCode(error, ERROR_OPEN_FAILED);
     }
 }
 
@@ -64,7 +65,7 @@ int OpenConsole() {
 
 } // namespace
 
-APIRET PlatformOpenErrorTarget(PCSZ target, HFILE* file) {
+APIRET hl_internal::PlatformOpenErrorTarget(PCSZ target, HFILE* file) {
     if (!target || !file) return ERROR_INVALID_PARAMETER;
     int fd;
     if (IsDeviceName(target, "CON")) {
@@ -74,7 +75,7 @@ APIRET PlatformOpenErrorTarget(PCSZ target, HFILE* file) {
     } else {
         if (*target == '\0') return ERROR_INVALID_NAME;
         std::string hostPath;
-        if (APIRET rc = PlatformHostPath(target, hostPath); rc != NO_ERROR) return rc;
+        if (APIRET rc = hl_internal::PlatformHostPath(target, hostPath); rc != NO_ERROR) return rc;
         fd = OpenRetrying(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     }
     if (fd < 0) return OpenErrorCode(errno);

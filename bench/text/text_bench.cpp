@@ -9,7 +9,7 @@
 // and 64 KiB, whose ratio is near 4.
 //
 // Exit status 1 when a ratio of the module's routines passes 2.3.
-#include "text/cstring.h"
+#include <hl/text/cstring.h>
 
 #include <algorithm>
 #include <chrono>

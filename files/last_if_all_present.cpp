@@ -1,5 +1,5 @@
 // LastIfAllPresent: the last of several texts, when all are present.
-#include "files/files.h"
+#include <hl/files/files.h>
 
 #include <cstdarg>
 
