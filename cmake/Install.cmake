@@ -2,78 +2,97 @@
 #
 # `cmake --install` puts in place two components:
 #   Runtime      bin/hl and its manual page, share/man/man1/hl.1.gz
-#   Development  the support library as one static archive, lib/libhl.a; its
-#                public headers under include/hl/ (one a folder:
-#                include/hl/text/cstring.h ...); a CMake package,
-#                lib/cmake/hl/ (find_package(hl) gives the imported target
-#                hl::hl, which brings SQLite along); a pkg-config file,
-#                lib/pkgconfig/hl.pc
-# Consumers put include/hl on the include path and write
-# #include <hl/text/cstring.h>, as the library's own sources do.
+#   Development  the support library as one static archive,
+#                lib/<triplet>/libhl.a; its public headers, one a folder,
+#                under include/hl/ (include/hl/text/cstring.h ...); a CMake
+#                package, lib/<triplet>/cmake/hl/ (find_package(hl) gives the
+#                imported target hl::hl, which brings SQLite along); a
+#                pkg-config file, lib/<triplet>/pkgconfig/hl.pc
+# and with each its copyright file and changelogs in share/doc/<package>/.
+# Consumers put <prefix>/include on the include path (the standard one for
+# /usr) and write #include <hl/text/cstring.h>, as the library's own sources
+# do.
 #
 # `cpack -G DEB` makes one Debian package a component: "hl" (the command) and
 # "libhl-dev" (the library).
-include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 # The library folders, lowest first; command/ stays private to the command.
 set(HL_LIBRARY_FOLDERS platform text time errors console files desktop)
-set(HL_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/hl)
 set(HL_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/hl)
 set(HL_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # --- The one static library: the objects of every library folder ------------
 set(hl_objects)
 foreach(folder ${HL_LIBRARY_FOLDERS})
-    get_target_property(type hl_${folder} TYPE)
-    if(type STREQUAL "STATIC_LIBRARY")
-        list(APPEND hl_objects $<TARGET_OBJECTS:hl_${folder}>)
-    endif()
+    list(APPEND hl_objects $<TARGET_OBJECTS:hl_${folder}>)
 endforeach()
 add_library(libhl STATIC ${hl_objects})
 set_target_properties(libhl PROPERTIES OUTPUT_NAME hl EXPORT_NAME hl LINKER_LANGUAGE CXX)
-target_include_directories(libhl INTERFACE $<BUILD_INTERFACE:${HL_INCLUDE_ROOT}>
-                                                 $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+# The public headers: one a folder, reached through the include root's hl/
+# (cmake/Library.cmake), so they install as include/hl/<folder>/<header>.h.
+# The folders' private headers, platform/internal.h and the test seams of
+# platform/testing.h stay behind.
+target_sources(libhl PUBLIC FILE_SET HEADERS BASE_DIRS ${HL_INCLUDE_ROOT} FILES
+               ${HL_INCLUDE_ROOT}/hl/platform/os2.h
+               ${HL_INCLUDE_ROOT}/hl/text/cstring.h
+               ${HL_INCLUDE_ROOT}/hl/time/datetime.h
+               ${HL_INCLUDE_ROOT}/hl/errors/errors.h
+               ${HL_INCLUDE_ROOT}/hl/console/console.h
+               ${HL_INCLUDE_ROOT}/hl/files/files.h
+               ${HL_INCLUDE_ROOT}/hl/desktop/desktop.h)
 target_compile_features(libhl INTERFACE cxx_std_17)
 target_link_libraries(libhl INTERFACE $<BUILD_INTERFACE:PkgConfig::SQLITE3>
                                            $<INSTALL_INTERFACE:SQLite::SQLite3>)
 
-# --- Runtime: the command and its manual page --------------------------------
+# --- Files made at build time ------------------------------------------------
+# Manual pages carry the build's version and date; they and the changelogs
+# are installed compressed, as Debian expects (gzip -9n: no name, no time).
+find_program(HL_GZIP gzip REQUIRED)
+set(hl_doc_build ${PROJECT_BINARY_DIR}/doc)
+set(hl_gzipped)
+function(hl_gzip_file source name)
+    set(out ${hl_doc_build}/${name}.gz)
+    add_custom_command(OUTPUT ${out}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${source} ${hl_doc_build}/${name}
+                       COMMAND ${HL_GZIP} -9nf ${hl_doc_build}/${name}
+                       DEPENDS ${source} VERBATIM)
+    set(hl_gzipped ${hl_gzipped} ${out} PARENT_SCOPE)
+endfunction()
+file(MAKE_DIRECTORY ${hl_doc_build})
+set(HL_MANUAL_PAGES hl)
+foreach(page ${HL_MANUAL_PAGES})
+    configure_file(${PROJECT_SOURCE_DIR}/man/${page}.1.in ${PROJECT_BINARY_DIR}/man/${page}.1 @ONLY)
+    hl_gzip_file(${PROJECT_BINARY_DIR}/man/${page}.1 ${page}.1)
+endforeach()
+hl_gzip_file(${PROJECT_SOURCE_DIR}/packaging/changelog.Debian changelog.Debian)
+hl_gzip_file(${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog)
+add_custom_target(hl_documents ALL DEPENDS ${hl_gzipped})
+
+# --- Runtime: the commands and their manual pages ----------------------------
 install(TARGETS hl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+foreach(page ${HL_MANUAL_PAGES})
+    install(FILES ${hl_doc_build}/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+            COMPONENT Runtime)
+endforeach()
+# The lintian overrides of the static command (see the file).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME hl COMPONENT Runtime)
 
-# The copyright file Debian asks of every package.
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/hl COMPONENT Runtime)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libhl-dev COMPONENT Development)
-
-# Manual pages are installed compressed, as Debian expects.
-set(hl_man_source ${PROJECT_SOURCE_DIR}/man/hl.1)
-set(hl_man_build ${PROJECT_BINARY_DIR}/man/hl.1)
-find_program(HL_GZIP gzip)
-if(HL_GZIP)
-    add_custom_command(OUTPUT ${hl_man_build}.gz
-                       COMMAND ${CMAKE_COMMAND} -E copy ${hl_man_source} ${hl_man_build}
-                       COMMAND ${HL_GZIP} -9nf ${hl_man_build}
-                       DEPENDS ${hl_man_source} VERBATIM)
-    add_custom_target(hl_manual ALL DEPENDS ${hl_man_build}.gz)
-    install(FILES ${hl_man_build}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
-else()
-    install(FILES ${hl_man_source} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
-endif()
+# The copyright file and the changelogs Debian asks of every package.
+foreach(package_component hl:Runtime libhl-dev:Development)
+    string(REPLACE ":" ";" pair ${package_component})
+    list(GET pair 0 package)
+    list(GET pair 1 component)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${hl_doc_build}/changelog.Debian.gz
+                  ${hl_doc_build}/changelog.gz
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+endforeach()
 
 # --- Development: library, public headers, CMake package, pkg-config ---------
 install(TARGETS libhl EXPORT hlTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
-
-# One public header a folder; the folders' private headers stay behind.
-install(FILES platform/os2.h DESTINATION ${HL_INSTALL_INCLUDEDIR}/platform COMPONENT Development)
-install(FILES text/cstring.h DESTINATION ${HL_INSTALL_INCLUDEDIR}/text COMPONENT Development)
-install(FILES time/datetime.h DESTINATION ${HL_INSTALL_INCLUDEDIR}/time COMPONENT Development)
-install(FILES errors/errors.h DESTINATION ${HL_INSTALL_INCLUDEDIR}/errors COMPONENT Development)
-install(FILES console/console.h DESTINATION ${HL_INSTALL_INCLUDEDIR}/console COMPONENT Development)
-install(FILES files/files.h DESTINATION ${HL_INSTALL_INCLUDEDIR}/files COMPONENT Development)
-install(FILES desktop/desktop.h DESTINATION ${HL_INSTALL_INCLUDEDIR}/desktop COMPONENT Development)
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+        FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 
 install(EXPORT hlTargets NAMESPACE hl:: DESTINATION ${HL_INSTALL_CMAKEDIR} COMPONENT Development)
 file(WRITE ${PROJECT_BINARY_DIR}/hlConfig.cmake
@@ -87,8 +106,9 @@ install(FILES ${PROJECT_BINARY_DIR}/hlConfig.cmake ${PROJECT_BINARY_DIR}/hlConfi
         DESTINATION ${HL_INSTALL_CMAKEDIR} COMPONENT Development)
 
 # hl.pc finds its prefix from its own place, so the tree may be installed or
-# moved anywhere (cmake --install --prefix, the Debian package's /usr).
-# SQLite is a private requirement: link with `pkg-config --static --libs hl`.
+# moved anywhere (cmake --install --prefix, the Debian package's /usr). The
+# library exists only as a static archive, so SQLite is a plain requirement:
+# `pkg-config --cflags --libs hl` gives all a program needs to link.
 file(RELATIVE_PATH hl_pc_to_prefix /prefix/${HL_INSTALL_PKGCONFIGDIR} /prefix)
 string(REGEX REPLACE "/$" "" hl_pc_to_prefix "${hl_pc_to_prefix}")
 file(WRITE ${PROJECT_BINARY_DIR}/hl.pc
@@ -100,7 +120,7 @@ file(WRITE ${PROJECT_BINARY_DIR}/hl.pc
      "Description: Support library of hl: texts, paths, time, directory walk, error stream, "
      "desktop objects (C++17 or later)\n"
      "Version: ${PROJECT_VERSION}\n"
-     "Requires.private: sqlite3\n"
+     "Requires: sqlite3\n"
      "Cflags: -I\${includedir}\n"
      "Libs: -L\${libdir} -lhl\n")
 install(FILES ${PROJECT_BINARY_DIR}/hl.pc DESTINATION ${HL_INSTALL_PKGCONFIGDIR}

@@ -40,7 +40,7 @@ TEST(Docs, ManualPageRendersWithoutWarnings) {
     hltest::RunOptions o;
     o.env = {{"LC_ALL", "C"}};
     hltest::RunResult r =
-        hltest::Run({HL_GROFF, "-ww", "-man", "-Tutf8", hlinstall::SourceDir() + "/man/hl.1"}, o);
+        hltest::Run({HL_GROFF, "-ww", "-man", "-Tutf8", std::string(HL_MANUAL_DIR) + "/hl.1"}, o);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("hl - query a desktop object for its handle"), std::string::npos);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -41,9 +42,14 @@ const char CONSUMER_OUTPUT[] =
 const std::set<std::string> INSTALLED_FILES = {
     "bin/hl",
     "share/man/man1/hl.1.gz",
+    "share/lintian/overrides/hl",
     "share/doc/hl/copyright",
+    "share/doc/hl/changelog.gz",
+    "share/doc/hl/changelog.Debian.gz",
     "share/doc/libhl-dev/copyright",
-    "lib/libhl.a",
+    "share/doc/libhl-dev/changelog.gz",
+    "share/doc/libhl-dev/changelog.Debian.gz",
+    "lib/" HL_LIBARCH "/libhl.a",
     "include/hl/platform/os2.h",
     "include/hl/text/cstring.h",
     "include/hl/time/datetime.h",
@@ -51,11 +57,11 @@ const std::set<std::string> INSTALLED_FILES = {
     "include/hl/console/console.h",
     "include/hl/files/files.h",
     "include/hl/desktop/desktop.h",
-    "lib/cmake/hl/hlConfig.cmake",
-    "lib/cmake/hl/hlConfigVersion.cmake",
-    "lib/cmake/hl/hlTargets.cmake",
-    "lib/cmake/hl/hlTargets-release.cmake",
-    "lib/pkgconfig/hl.pc",
+    "lib/" HL_LIBARCH "/cmake/hl/hlConfig.cmake",
+    "lib/" HL_LIBARCH "/cmake/hl/hlConfigVersion.cmake",
+    "lib/" HL_LIBARCH "/cmake/hl/hlTargets.cmake",
+    "lib/" HL_LIBARCH "/cmake/hl/hlTargets-release.cmake",
+    "lib/" HL_LIBARCH "/pkgconfig/hl.pc",
 };
 
 std::string Tail(const std::string& text) {
@@ -179,6 +185,62 @@ class Installed : public ::testing::Test {
 TEST_F(Installed, TreeHoldsTheCommandItsPageTheLibraryAndThePublicHeadersOnly) {
     EXPECT_EQ(FilesBelow(prefix_), INSTALLED_FILES);
     ExpectDesktopHandle(prefix_ + "/bin/hl", Dir("installed-hl"));
+    // The public headers declare the OS/2 surface and the library's routines
+    // only: no internal helper, no test seam.
+    for (const auto& file : INSTALLED_FILES) {
+        if (file.rfind("include/", 0) != 0) continue;
+        SCOPED_TRACE(file);
+        const std::string text = ReadFile(prefix_ + "/" + file);
+        EXPECT_EQ(text.find("hl_internal"), std::string::npos);
+        for (const char* seam : {"PlatformUseKeySource", "PlatformFixClock", "PlatformHostPath",
+                                 "PlatformObjectCount", "#include <map>", "#include <string>"})
+            EXPECT_EQ(text.find(seam), std::string::npos) << seam;
+    }
+}
+
+// The archive defines nothing outside the namespace hl_internal but the
+// library's named routines and variables and the OS/2 and Workplace Shell
+// services (tests/install/public_symbols.txt lists them).
+TEST_F(Installed, ArchiveDefinesOnlyTheNamedApiOutsideTheInternalNamespace) {
+    std::set<std::string> allowed;
+    {
+        std::istringstream in(
+            ReadFile(hlinstall::SourceDir() + "/tests/install/public_symbols.txt"));
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line[0] != '#') allowed.insert(line);
+    }
+    RunResult r;
+    ASSERT_TRUE(Succeeds({HL_NM, "--defined-only", "--extern-only", "--demangle",
+                          prefix_ + "/lib/" HL_LIBARCH "/libhl.a"},
+                         {}, &r));
+    std::set<std::string> strays;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        // "<address> <type> <name>"; weak (W, V) and unique (u) symbols are the
+        // compiler's template and inline instantiations.
+        if (line.size() < 20 || line[16] != ' ' || line[18] != ' ') continue; // "file.o:"
+        if (line[17] == 'W' || line[17] == 'V' || line[17] == 'u') continue;
+        std::string name = line.substr(19);
+        if (name.rfind("hl_internal::", 0) == 0) continue;
+        for (const char* prefix : {"typeinfo for hl_internal::", "typeinfo name for hl_internal::",
+                                   "vtable for hl_internal::", "guard variable for hl_internal::"})
+            if (name.rfind(prefix, 0) == 0) name.clear();
+        if (name.empty()) continue;
+        const std::string base = name.substr(0, name.find('('));
+        // Members of the named classes (CException::GetText) count as the class.
+        const std::string owner = base.substr(0, base.find("::"));
+        if (allowed.count(base) || allowed.count(owner)) continue;
+        for (const char* prefix : {"typeinfo for ", "typeinfo name for ", "vtable for "})
+            if (base.rfind(prefix, 0) == 0 && allowed.count(base.substr(strlen(prefix))))
+                name.clear();
+        if (!name.empty()) strays.insert(name);
+    }
+    EXPECT_TRUE(strays.empty()) << [&] {
+        std::string list;
+        for (const auto& s : strays)
+            list += "  " + s + "\n";
+        return "defined outside hl_internal and not named API:\n" + list;
+    }();
 }
 
 TEST_F(Installed, ConsumerBuildsWithTheCMakePackage) {
@@ -192,11 +254,13 @@ TEST_F(Installed, ConsumerBuildsWithTheCMakePackage) {
 
 TEST_F(Installed, ConsumerBuildsWithPkgConfig) {
     RunOptions pc;
-    pc.env = {{"PKG_CONFIG_PATH", prefix_ + "/lib/pkgconfig"}};
+    pc.env = {{"PKG_CONFIG_PATH", prefix_ + "/lib/" HL_LIBARCH "/pkgconfig"}};
     RunResult r;
-    ASSERT_TRUE(Succeeds({HL_PKG_CONFIG, "--print-requires-private", "hl"}, pc, &r));
+    ASSERT_TRUE(Succeeds({HL_PKG_CONFIG, "--print-requires", "hl"}, pc, &r));
     EXPECT_EQ(r.out, "sqlite3\n");
-    ASSERT_TRUE(Succeeds({HL_PKG_CONFIG, "--static", "--cflags", "--libs", "hl"}, pc, &r));
+    // The archive is the only form of the library, so the plain link line is
+    // complete.
+    ASSERT_TRUE(Succeeds({HL_PKG_CONFIG, "--cflags", "--libs", "hl"}, pc, &r));
     std::string program = Dir("consumer-pc") + "/consumer";
     ASSERT_TRUE(CompileConsumer(program, r.out));
     ExpectConsumerRuns(program, Dir("run-pc"));
@@ -225,19 +289,24 @@ TEST_F(Installed, DebianPackagesHoldTheirFilesAndTheCommandRuns) {
         {hlDeb,
          "Package: hl\nVersion: " DEB_VERSION "\nSection: utils\n",
          "Query a desktop object for its handle",
-         {"./usr/bin/hl", "./usr/share/man/man1/hl.1.gz", "./usr/share/doc/hl/copyright"}},
+         {"./usr/bin/hl", "./usr/share/man/man1/hl.1.gz", "./usr/share/lintian/overrides/hl",
+          "./usr/share/doc/hl/copyright", "./usr/share/doc/hl/changelog.gz",
+          "./usr/share/doc/hl/changelog.Debian.gz"}},
         {devDeb,
          "Package: libhl-dev\nVersion: " DEB_VERSION
          "\nSection: libdevel\nDepends: libsqlite3-dev, "
          "zlib1g-dev\n",
          "Support library of hl (static library and headers)",
-         {"./usr/lib/libhl.a", "./usr/share/doc/libhl-dev/copyright",
+         {"./usr/lib/" HL_LIBARCH "/libhl.a", "./usr/share/doc/libhl-dev/copyright",
+          "./usr/share/doc/libhl-dev/changelog.gz", "./usr/share/doc/libhl-dev/changelog.Debian.gz",
           "./usr/include/hl/platform/os2.h", "./usr/include/hl/text/cstring.h",
           "./usr/include/hl/time/datetime.h", "./usr/include/hl/errors/errors.h",
           "./usr/include/hl/console/console.h", "./usr/include/hl/files/files.h",
-          "./usr/include/hl/desktop/desktop.h", "./usr/lib/cmake/hl/hlConfig.cmake",
-          "./usr/lib/cmake/hl/hlConfigVersion.cmake", "./usr/lib/cmake/hl/hlTargets.cmake",
-          "./usr/lib/cmake/hl/hlTargets-release.cmake", "./usr/lib/pkgconfig/hl.pc"}},
+          "./usr/include/hl/desktop/desktop.h", "./usr/lib/" HL_LIBARCH "/cmake/hl/hlConfig.cmake",
+          "./usr/lib/" HL_LIBARCH "/cmake/hl/hlConfigVersion.cmake",
+          "./usr/lib/" HL_LIBARCH "/cmake/hl/hlTargets.cmake",
+          "./usr/lib/" HL_LIBARCH "/cmake/hl/hlTargets-release.cmake",
+          "./usr/lib/" HL_LIBARCH "/pkgconfig/hl.pc"}},
     };
     std::string root = Dir("root");
     for (const auto& p : packages) {
@@ -261,6 +330,10 @@ TEST_F(Installed, DebianPackagesHoldTheirFilesAndTheCommandRuns) {
         }
         EXPECT_EQ(files, p.files);
         ASSERT_TRUE(Succeeds({HL_DPKG_DEB, "-x", p.deb, root}));
+        // Debian's own checks find no error (warnings are for uploads).
+        if (std::string(HL_LINTIAN).empty()) continue;
+        EXPECT_TRUE(Succeeds({HL_LINTIAN, "--fail-on", "error", p.deb}, Long(), &r));
+        EXPECT_EQ(r.out.find("\nE: "), std::string::npos) << r.out;
     }
 
     // The packaged command is static (its package depends on nothing) and
@@ -272,12 +345,15 @@ TEST_F(Installed, DebianPackagesHoldTheirFilesAndTheCommandRuns) {
     ascii.env = {{"LC_ALL", "C"}, {"MANWIDTH", "80"}};
     ASSERT_TRUE(Succeeds({HL_MAN, "-l", root + "/usr/share/man/man1/hl.1.gz"}, ascii, &r));
     EXPECT_NE(r.out.find("hl - query a desktop object for its handle"), std::string::npos) << r.out;
+    // The page's footer carries the build's version and date.
+    EXPECT_NE(r.out.find("hl " HL_VERSION), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(HL_BUILD_DATE), std::string::npos) << r.out;
 
     // The library package works where it was unpacked (hl.pc finds its
     // prefix from its own place).
     RunOptions pc;
-    pc.env = {{"PKG_CONFIG_PATH", root + "/usr/lib/pkgconfig"}};
-    ASSERT_TRUE(Succeeds({HL_PKG_CONFIG, "--static", "--cflags", "--libs", "hl"}, pc, &r));
+    pc.env = {{"PKG_CONFIG_PATH", root + "/usr/lib/" HL_LIBARCH "/pkgconfig"}};
+    ASSERT_TRUE(Succeeds({HL_PKG_CONFIG, "--cflags", "--libs", "hl"}, pc, &r));
     EXPECT_NE(r.out.find(root), std::string::npos) << r.out;
     std::string program = Dir("consumer-deb") + "/consumer";
     ASSERT_TRUE(CompileConsumer(program, r.out));

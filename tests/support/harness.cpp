@@ -1,5 +1,7 @@
 #include "tests/support/harness.h"
 
+#include "tests/support/privilege.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -99,6 +101,7 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     std::vector<std::string> envStrings = ChildEnvironment(options.env);
     std::vector<char*> envp = CStringVector(envStrings);
     std::vector<std::string> args = argv;
+    if (!args.empty()) args[0] = ReachableProgram(args[0]);
     std::vector<char*> argp = CStringVector(args);
 
     int outPipe[2], errPipe[2], inPipe[2] = {-1, -1};

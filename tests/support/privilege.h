@@ -3,14 +3,24 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace hltest {
 
 // Runs `body` and returns its result (0 meaning it passed). Under root it
 // runs in a child process that has given up root for the user and group
 // "nobody" (65534), so the folders it uses must let others in (mode 0755 on
-// the way). Gives 98 when the child did not end normally, 99 when it could
-// not give up root.
-int RunWithoutRoot(const std::function<int()>& body);
+// the way). That user may not reach the build tree (a clone in a home folder
+// of mode 0700): the built hl command and each of `programs` are copied
+// first into a folder of their own that everybody may enter, and hltest::Run
+// inside `body` starts the copies in their place. Gives 98 when the child
+// did not end normally, 99 when it could not give up root, 97 when a
+// program could not be copied.
+int RunWithoutRoot(const std::function<int()>& body, const std::vector<std::string>& programs = {});
+
+// The program to start for `path`: inside RunWithoutRoot's body the copy
+// that the unprivileged user may run, elsewhere `path` itself.
+std::string ReachableProgram(const std::string& path);
 
 } // namespace hltest
