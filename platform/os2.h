@@ -363,6 +363,11 @@ APIRET DosGetMessage(PCSZ const* table, ULONG count, char* buffer, ULONG size, U
 // ERROR_INVALID_HANDLE, ERROR_DISK_FULL, ERROR_BROKEN_PIPE or
 // ERROR_WRITE_FAULT; ERROR_INVALID_PARAMETER for a null buffer with a
 // non-zero length.
+// A pipe or socket without a reader gives ERROR_BROKEN_PIPE: the process is
+// not ended by the host's SIGPIPE. On a terminal that puts a carriage return
+// before each line feed itself, a carriage return followed by a line feed
+// within one call is written as the line feed alone, so that the screen gets
+// exactly "\r\n" ("a\r\n" => the screen shows "a\r\n", not "a\r\r\n").
 APIRET DosWrite(HFILE file, const void* buffer, ULONG length, ULONG* written);
 
 // ---------------------------------------------------------------------------
