@@ -390,7 +390,11 @@ APIRET DosWrite(HFILE file, const void* buffer, ULONG length, ULONG* written);
 // default action are taken over, and only while a key is awaited; DosExit
 // restores the terminal too.
 //
-// Without a controlling terminal, a key is one byte of standard input.
+// Without a controlling terminal, a key is one byte of standard input, read
+// through the runtime's standard input stream (std::cin), the stream the
+// value prompt reads its lines from: a line and the keys after it are each
+// taken in the order they stand in the input ("abc\nn": a line "abc", then
+// the key "n").
 // ---------------------------------------------------------------------------
 constexpr APIRET ERROR_READ_FAULT = 30; // the keyboard could not be read
 constexpr APIRET ERROR_HANDLE_EOF = 38; // no key will come: end of input
