@@ -79,12 +79,22 @@ constexpr ULONG EXIT_PROCESS = 1;
 // Paths use OS/2 notation: an optional drive letter and colon, "\" or "/"
 // separating components. Drive letters map to host directories
 // (OS2_DRIVE_<LETTER>, read at every call; C: is "/" unless set; an empty or
-// relative value leaves the drive unmapped). The current drive is the mapped
-// drive whose root is the longest whole-component prefix of the host's
-// current directory (symbolic links in the root resolved; between drives
-// mapped to one root, the one selected last, else the lowest letter); its
-// current directory is the rest of that path. The process keeps one current
-// directory per drive, as OS/2 does. Drive numbers: A = 1 ... Z = 26.
+// relative value leaves the drive unmapped). The process keeps the current
+// drive and one current directory per drive as OS/2 path text, as OS/2
+// does, and the host's working directory follows the current one. They are
+// taken from the host's logical working directory ($PWD when it names the
+// same directory as the physical one, else the physical one) at the first
+// call, and again when the host's working directory was changed by other
+// means or the current drive was mapped elsewhere: the mapped drive whose
+// root is the longest whole-component prefix of that path (symbolic links
+// in the root resolved; between drives mapped to one root, the one selected
+// last, else the lowest letter), and the rest of the path. Because "." and
+// ".." are resolved on the text, a directory reached through a symbolic
+// link inside a drive stays on that drive, and ".." from it goes to its
+// parent on the drive, not to the link target's parent:
+//   E:\lnk -> /elsewhere/t; DosSetCurrentDir("E:\lnk") with E: current =>
+//   DosQueryCurrentDir gives "lnk"; "..\data" => root(E) + "/data"
+// Drive numbers: A = 1 ... Z = 26.
 // Host names are case-sensitive; a host name holding "\" cannot be named.
 //
 // Path rules, for every routine below that takes a path:
