@@ -211,6 +211,12 @@ static_assert(sizeof(FDATE) == 2 && sizeof(FTIME) == 2);
 // environment (the host's default zone when TZ was unset), daylight saving
 // included. The zone is remembered at the first call of any routine below;
 // from then on they answer in that zone whatever the environment's TZ says.
+// "The user's zone" is what the host's localtime makes of that TZ, for every
+// value it accepts: installed zones, "right/" zones with their leap seconds
+// (23:59:60 shows as 23:59:59), rule texts with daylight-saving time of any
+// length, and the moments asked in any order.
+//   TZ=XST3XDT,M3.2.0/2,M3.2.0/5, host clock 2024-03-10 06:00:00 UTC
+//       => 2024-03-10 04:00:00, timezone 120
 // They briefly put the remembered TZ back into the environment while they
 // convert, so they are for one thread at a time, like the rest of the
 // library.
