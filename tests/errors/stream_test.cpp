@@ -119,13 +119,14 @@ TEST_F(ErrorChildTest, ProcessWithATerminalWritesToTheConsole) {
         options.cwd = driveD;
         options.stdoutFile = tmp.file("out.txt");
         std::filesystem::remove(options.stdoutFile);
-        hltest::PtySession child({ERROR_CHILD, "write", "a\n", "state", "flush"}, options);
+        hltest::PtySession child({ERROR_CHILD, "write", "a\n", "write", "\nb\n", "state", "flush"},
+                                 options);
         hltest::PtyEnd end = child.Wait();
         EXPECT_EQ(end.status, 0);
         // The screen gets one carriage return and line feed, the terminal's
         // own translation counted.
-        EXPECT_EQ(child.Output(), "a\r\n");
-        EXPECT_EQ(ReadFile(options.stdoutFile), "write=0\ngood\n");
+        EXPECT_EQ(child.Output(), "a\r\n\r\nb\r\n");
+        EXPECT_EQ(ReadFile(options.stdoutFile), "write=0\nwrite=0\ngood\n");
         EXPECT_TRUE(Entries(driveC).empty());
         EXPECT_TRUE(Entries(driveD).empty());
     }
