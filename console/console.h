@@ -137,7 +137,9 @@ constexpr std::size_t VALUE_LINE_MAX = 255;
 // characters and the rest of it is read and dropped. The line is a text: a
 // zero byte in it ends it (a line that begins with one is empty). Returns
 // `pszValue`; a null `pszValue` shows no default, reads nothing and gives
-// null.
+// null. Without a terminal the keys of AskChoice and the pager are read from
+// the same stream, byte by byte, so a mix of prompts takes the input in order:
+//   input "abc\nn": AskValue => "abc", then AskChoice gets the key "n"
 //   ("Name", "abc"), line "x y" => shows "Name [Return = abc ]: ", value "x y"
 //   ("Name", ""), empty line    => shows "Name: ", value ""
 char* AskValue(const char* pszPrompt, char* pszValue);

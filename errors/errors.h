@@ -26,15 +26,22 @@
 // When the open fails, "Failure To Open Error Stream: " and the target name
 // go to standard error once, with no line end, and the stream stays in its
 // failed state: every later insertion is dropped and the process goes on.
-// A write that fails later (disk full) puts the stream in its failed state
-// too.
+// A write that fails later (disk full, a pipe nobody reads any more) puts
+// the stream in its failed state too; it never ends the process (no
+// SIGPIPE), and the process ends with the code it was going to end with.
+// The target's descriptor is never 0, 1 or 2 and is not inherited by the
+// programs the process starts, so standard output never lands in it.
 //
 // The stream is in text mode: every line feed reaches the target as a
-// carriage return and a line feed ("a\n" => "a\r\n"), on every target.
+// carriage return and a line feed ("a\n" => "a\r\n"), on every target; on
+// a terminal that adds a carriage return of its own, the screen still gets
+// exactly one.
 // It is buffered (ERROR_STREAM_BUFFER_SIZE bytes): text reaches the target
 // when the buffer fills, on a flush (std::flush, std::endl), and when the
-// process ends, normally (an exit handler) or through DosExit and the fatal
-// exits below, so that nothing written is lost.
+// process ends, normally or through DosExit and the fatal exits below, so
+// that nothing written is lost. At a normal end the last flush comes after
+// every exit handler and every static object's destructor, whenever they
+// were registered or built: what they write reaches the target too.
 //
 // The stream object lives in static storage until the process ends: its
 // creation cannot fail for want of memory.

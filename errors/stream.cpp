@@ -3,12 +3,15 @@
 #include <iostream>
 #include <new>
 #include <streambuf>
+#include <string>
 
 #include <hl/errors/errors.h>
 #include <hl/platform/internal.h>
 #include <hl/platform/os2.h>
 
 namespace {
+
+constexpr HFILE STANDARD_ERROR_HANDLE = 2;
 
 // A text-mode stream buffer over a host handle: each line feed goes out as a
 // carriage return and a line feed. Once a write fails, or when no handle was
@@ -76,6 +79,25 @@ void FlushErrorStream() {
     if (g_errorStream) g_errorStream->stream.flush();
 }
 
+// The last flush of a normal exit. Exit handlers run in the reverse order of
+// their registration and static objects are destroyed in the same sequence,
+// so a handler registered or an object built before the stream was opened
+// runs after an exit handler the open registers. The host runs the
+// destructor functions of the program and its libraries after all of them:
+// what those late writers put into the stream still reaches the target.
+__attribute__((destructor)) void FlushAfterExitHandlers() {
+    FlushErrorStream();
+}
+
+// Standard error gets the failure message through DosWrite, so that a
+// standard error nobody reads cannot end the process.
+void ReportOpenFailure(PCSZ target) {
+    std::cerr.flush();
+    const std::string text = std::string("Failure To Open Error Stream: ") + target;
+    ULONG written = 0;
+    DosWrite(STANDARD_ERROR_HANDLE, text.data(), static_cast<ULONG>(text.size()), &written);
+}
+
 PCSZ ChooseTarget() {
     PCSZ target = nullptr;
     TIB* tib = nullptr;
@@ -104,7 +126,7 @@ std::ostream& OpenErrorStream() {
         created->stream.setstate(std::ios::failbit);
     }
     g_errorStream = created;
-    if (!created->stream.good()) std::cerr << "Failure To Open Error Stream: " << target;
+    if (!created->stream.good()) ReportOpenFailure(target);
     return created->stream;
 }
 

@@ -5,17 +5,17 @@
 // put "TZ=GMT" there, that zone is GMT. To convert in the user's zone anyway,
 // the remembered TZ value is put back (or the entry removed when there was
 // none), the zone re-read, localtime_r asked, and the entry restored as it
-// stood and re-read again. The zone's own rules answer for the very moment
-// asked about, so every daylight-saving change is right; an offset captured
-// once would not be.
+// stood and re-read again.
 //
-// Re-reading a zone costs file reads, so the offsets learnt are kept: on a
-// moment not yet covered, one switch of the zone finds the span of host
-// seconds around it over which the user's UTC offset stays the same (probing
-// a day at a time, up to PROBE_DAYS each way, and bisecting to the second at
-// a change), and every later moment inside a known span is converted by
-// arithmetic alone. This assumes the offset changes at most once between two
-// probes a day apart, as zones do.
+// Re-reading a zone costs file reads, so what is learnt is kept: the zone's
+// changes are read once (LoadZoneChanges: its transitions, leap seconds and
+// rules), and for a moment not yet covered one switch of the zone takes the
+// stretch around it that no change crosses and checks it against localtime_r
+// at both of its ends and at the moment itself: the fields there must be the
+// host time moved by one and the same distance. Every later moment inside a
+// checked stretch is converted by arithmetic alone. A stretch that fails the
+// check (a leap second itself, 23:59:60), and every moment of a zone whose
+// changes cannot be told, is converted by localtime_r each time.
 // Outside a conversion the environment and the runtime's zone stay as the
 // caller left them.
 #include <cstdlib>
@@ -30,8 +30,6 @@
 namespace hl_internal::clockzone {
 namespace {
 
-constexpr int64_t DAY = 86400;
-constexpr int PROBE_DAYS = 400;
 constexpr size_t MAX_SPANS = 64;
 // Moments beyond about 34,000 years either way are converted directly.
 constexpr int64_t SPAN_LIMIT = int64_t(1) << 40;
@@ -39,12 +37,17 @@ constexpr int64_t SPAN_LIMIT = int64_t(1) << 40;
 struct ZoneEntry {
     bool remembered = false;
     std::optional<std::string> tz; // unset: the host's default zone
+    bool changesRead = false;
+    bool changesKnown = false;
+    ZoneChanges changes;
 };
 
-// Host seconds first..last, all with the UTC offset `offset`.
+// Host seconds first..last, whose wall clock is host time plus `distance`;
+// `offset` is the zone's UTC offset over them.
 struct Span {
     int64_t first;
     int64_t last;
+    int64_t distance;
     long offset;
 };
 
@@ -86,44 +89,37 @@ template <class Work> void InUserZone(Work work) {
     PutTz(now);
 }
 
-bool OffsetAt(int64_t host, long& offset) {
+// Seconds of the wall clock `fields` since 1970-01-01 00:00:00 on that clock.
+int64_t WallSeconds(const std::tm& fields) {
+    return hl_internal::PlatformDaysFromCivil(fields.tm_year + 1900LL, fields.tm_mon + 1,
+                                              fields.tm_mday) *
+               86400 +
+           fields.tm_hour * 3600 + fields.tm_min * 60 + fields.tm_sec;
+}
+
+// With the user's zone in force: whether `host` shows the wall clock host
+// plus `distance`, second for second, with UTC offset `offset`.
+bool ShowsDistance(int64_t host, int64_t distance, long offset) {
     const std::time_t when = static_cast<std::time_t>(host);
     std::tm fields{};
-    if (!localtime_r(&when, &fields)) return false;
-    offset = fields.tm_gmtoff;
-    return true;
+    if (!localtime_r(&when, &fields) || fields.tm_gmtoff != offset || fields.tm_sec > 59)
+        return false;
+    return WallSeconds(fields) == host + distance;
 }
 
-// The last second reached from `from` going `step` (a day, either way)
-// before the offset changes from `offset`, PROBE_DAYS days at most.
-int64_t SpanEnd(int64_t from, int64_t step, long offset) {
-    int64_t same = from;
-    for (int i = 0; i < PROBE_DAYS; ++i) {
-        const int64_t next = same + step;
-        long other = 0;
-        if (!OffsetAt(next, other)) return same;
-        if (other != offset) {
-            int64_t kept = same, changed = next; // bisect between them
-            while (kept - changed > 1 || changed - kept > 1) {
-                const int64_t middle = kept + (changed - kept) / 2;
-                if (OffsetAt(middle, other) && other == offset)
-                    kept = middle;
-                else
-                    changed = middle;
-            }
-            return kept;
-        }
-        same = next;
-    }
-    return same;
-}
-
-// With the user's zone in force: the span around `host`.
-bool FindSpan(int64_t host, Span& span) {
-    if (!OffsetAt(host, span.offset)) return false;
-    span.last = SpanEnd(host, DAY, span.offset);
-    span.first = SpanEnd(host, -DAY, span.offset);
-    return true;
+// With the user's zone in force: the checked stretch around `host`, or
+// false when there is none (`fields` then holds the host's own answer, or the
+// host refuses the moment when `converted` is false).
+bool FindSpan(int64_t host, const ZoneChanges& changes, Span& span, std::tm& fields,
+              bool& converted) {
+    const std::time_t when = static_cast<std::time_t>(host);
+    converted = localtime_r(&when, &fields) != nullptr;
+    if (!converted || fields.tm_sec > 59) return false;
+    span.offset = fields.tm_gmtoff;
+    span.distance = WallSeconds(fields) - host;
+    changes.StretchAround(host, span.first, span.last);
+    return ShowsDistance(span.first, span.distance, span.offset) &&
+           ShowsDistance(span.last, span.distance, span.offset);
 }
 
 // The broken-down fields of the wall clock `wall` (seconds since
@@ -132,6 +128,16 @@ void FillFields(int64_t wall, long offset, std::tm& fields) {
     fields = std::tm{};
     hl_internal::PlatformFillCalendarFields(wall, fields);
     fields.tm_gmtoff = offset;
+}
+
+// The zone's changes, read at the first need; null when they cannot be told.
+const ZoneChanges* UserZoneChanges() {
+    ZoneEntry& zone = UserZone();
+    if (!zone.changesRead) {
+        zone.changesKnown = LoadZoneChanges(zone.tz, zone.changes);
+        zone.changesRead = true;
+    }
+    return zone.changesKnown ? &zone.changes : nullptr;
 }
 
 } // namespace
@@ -145,7 +151,8 @@ void RememberUserZone() {
 
 bool UserWallClock(int64_t hostSeconds, std::tm& fields) {
     RememberUserZone();
-    if (hostSeconds <= -SPAN_LIMIT || hostSeconds >= SPAN_LIMIT) {
+    const ZoneChanges* changes = UserZoneChanges();
+    if (!changes || hostSeconds <= -SPAN_LIMIT || hostSeconds >= SPAN_LIMIT) {
         bool ok = false;
         const std::time_t when = static_cast<std::time_t>(hostSeconds);
         InUserZone([&] { ok = localtime_r(&when, &fields) != nullptr; });
@@ -154,17 +161,17 @@ bool UserWallClock(int64_t hostSeconds, std::tm& fields) {
     std::vector<Span>& spans = KnownSpans();
     for (const Span& span : spans) {
         if (span.first <= hostSeconds && hostSeconds <= span.last) {
-            FillFields(hostSeconds + span.offset, span.offset, fields);
+            FillFields(hostSeconds + span.distance, span.offset, fields);
             return true;
         }
     }
     Span found{};
-    bool ok = false;
-    InUserZone([&] { ok = FindSpan(hostSeconds, found); });
-    if (!ok) return false;
+    bool checked = false, converted = false;
+    InUserZone([&] { checked = FindSpan(hostSeconds, *changes, found, fields, converted); });
+    if (!checked) return converted;
     if (spans.size() >= MAX_SPANS) spans.erase(spans.begin());
     spans.push_back(found);
-    FillFields(hostSeconds + found.offset, found.offset, fields);
+    FillFields(hostSeconds + found.distance, found.offset, fields);
     return true;
 }
 

@@ -84,33 +84,122 @@ long PrefixLength(const std::string& path, const std::string& prefix) {
     return static_cast<long>(prefix.size());
 }
 
-// The current drive (0 when the host's directory lies under no drive, or
-// cannot be had) and its current directory below the root.
-int CurrentDrive(std::string* relOut) {
-    std::string cwd;
-    if (!HostCwd(cwd)) return 0;
-    int best = 0;
+std::string RootOf(int drive) {
+    return hl_internal::PlatformDriveRoot(static_cast<char>('A' + drive - 1));
+}
+
+bool SameDirectory(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// An absolute host path with no "." or ".." component and no empty one
+// (a trailing "/" aside).
+bool IsPlainAbsolute(const char* path) {
+    if (path == nullptr || path[0] != '/') return false;
+    for (const char* p = path; *p;) {
+        while (*p == '/')
+            ++p;
+        const char* start = p;
+        while (*p && *p != '/')
+            ++p;
+        const size_t size = static_cast<size_t>(p - start);
+        if ((size == 1 && start[0] == '.') || (size == 2 && start[0] == '.' && start[1] == '.'))
+            return false;
+    }
+    return true;
+}
+
+// The current drive and its directory, kept as OS/2 path text: the host's
+// working directory follows them. `here` is the host directory they were
+// last set or taken from; a working directory changed by other means than
+// these services (a chdir of the program) is taken up again from the host.
+struct CurrentPlace {
+    bool known = false;
+    struct stat here {};
+    int drive = 0;    // 0: the host directory lies under no drive
+    std::string root; // the drive's root when the place was set
+    std::string rel;  // components below the root joined by "/", "" at the root
+};
+CurrentPlace g_current;
+
+// The drive whose root is the longest prefix of `path` (as written, or with
+// its links resolved as getcwd reports it), and the rest of the path.
+void PlaceFromHostPath(const std::string& path, CurrentPlace& place) {
+    place.drive = 0;
     long bestLength = -1;
     size_t bestCut = 0;
     for (int d = 1; d <= DRIVES; ++d) {
-        std::string root = hl_internal::PlatformDriveRoot(static_cast<char>('A' + d - 1));
+        std::string root = RootOf(d);
         if (root.empty()) continue;
         const std::string* candidates[] = {&root, &RealRoot(root)};
         for (const std::string* candidate : candidates) {
-            long length = PrefixLength(cwd, *candidate);
+            long length = PrefixLength(path, *candidate);
             if (length < 0) continue;
             if (length > bestLength || (length == bestLength && d == g_lastSelected)) {
-                best = d;
+                place.drive = d;
+                place.root = root;
                 bestLength = length;
                 bestCut = *candidate == "/" ? 1 : candidate->size();
             }
         }
     }
-    if (best != 0 && relOut != nullptr) {
-        *relOut = cwd.size() > bestCut ? cwd.substr(bestCut) : "";
-        if (!relOut->empty() && (*relOut)[0] == '/') relOut->erase(0, 1);
+    if (place.drive == 0) {
+        place.root.clear();
+        place.rel.clear();
+        return;
     }
-    return best;
+    place.rel = path.size() > bestCut ? path.substr(bestCut) : "";
+    if (!place.rel.empty() && place.rel[0] == '/') place.rel.erase(0, 1);
+    while (!place.rel.empty() && place.rel.back() == '/')
+        place.rel.pop_back();
+}
+
+// Brings g_current up to date: taken again from the host's logical working
+// directory ($PWD when it names the same directory as the physical one,
+// else the physical one) when it is not known yet, when the host's working
+// directory changed behind its back, when its drive was mapped elsewhere,
+// and while it lies under no drive. False when the host's working directory
+// cannot be had at all.
+bool SyncCurrent() {
+    struct stat here;
+    if (stat(".", &here) != 0) return g_current.known;
+    if (g_current.known && g_current.drive != 0 && SameDirectory(here, g_current.here) &&
+        RootOf(g_current.drive) == g_current.root)
+        return true;
+    std::string path;
+    const char* pwd = getenv("PWD");
+    struct stat logical;
+    if (IsPlainAbsolute(pwd) && stat(pwd, &logical) == 0 && SameDirectory(logical, here))
+        path = pwd;
+    else if (!HostCwd(path))
+        return false;
+    CurrentPlace place;
+    PlaceFromHostPath(path, place);
+    place.here = here;
+    place.known = true;
+    g_current = std::move(place);
+    return true;
+}
+
+// The current drive (0 when the host's directory lies under no drive, or
+// cannot be had).
+int CurrentDrive() {
+    return SyncCurrent() ? g_current.drive : 0;
+}
+
+// Makes drive `drive` (root `root`) with directory `rel` the current place:
+// the host's working directory goes there. False (nothing changed) when it
+// cannot be entered.
+bool EnterPlace(int drive, const std::string& root, const std::string& rel) {
+    const std::string host = hl_internal::platform::JoinHost(root, rel);
+    if (chdir(host.c_str()) != 0) return false;
+    CurrentPlace place;
+    place.known = stat(".", &place.here) == 0;
+    place.drive = drive;
+    place.root = root;
+    place.rel = rel;
+    g_current = std::move(place);
+    return true;
 }
 
 // The directory last current on a drive that is not the current one.
@@ -119,8 +208,7 @@ std::string RememberedDir(int drive, const std::string& root) {
 }
 
 std::string DirOfDrive(int drive, const std::string& root) {
-    std::string rel;
-    if (CurrentDrive(&rel) == drive) return rel;
+    if (CurrentDrive() == drive) return g_current.rel;
     return RememberedDir(drive, root);
 }
 
@@ -162,7 +250,7 @@ APIRET ResolveOs2Path(PCSZ os2Path, ResolvedPath& out) {
         drive = Upper(os2Path[0]) - 'A' + 1;
         rest += 2;
     } else {
-        drive = CurrentDrive(nullptr);
+        drive = CurrentDrive();
         if (drive == 0) return ERROR_INVALID_DRIVE;
     }
     std::string root = hl_internal::PlatformDriveRoot(static_cast<char>('A' + drive - 1));
@@ -229,29 +317,25 @@ void hl_internal::PlatformForgetDriveDirs() {
     for (DriveDir& entry : g_driveDir)
         entry = DriveDir{};
     g_lastSelected = 0;
+    g_current = CurrentPlace{};
 }
 
 APIRET DosSetDefaultDisk(ULONG driveNumber) {
     if (driveNumber < 1 || driveNumber > DRIVES) return ERROR_INVALID_DRIVE;
     int drive = static_cast<int>(driveNumber);
-    std::string root = hl_internal::PlatformDriveRoot(static_cast<char>('A' + drive - 1));
+    std::string root = RootOf(drive);
     if (root.empty()) return ERROR_INVALID_DRIVE;
-    std::string rel;
-    int current = CurrentDrive(&rel);
+    const int current = CurrentDrive();
     if (current == drive) {
         g_lastSelected = drive;
         return NO_ERROR;
     }
-    if (current != 0) {
-        g_driveDir[current].root =
-            hl_internal::PlatformDriveRoot(static_cast<char>('A' + current - 1));
-        g_driveDir[current].rel = rel;
-    }
-    std::string target = hl_internal::platform::JoinHost(root, RememberedDir(drive, root));
-    if (chdir(target.c_str()) != 0) {
-        if (chdir(root.c_str()) != 0) return ERROR_INVALID_DRIVE;
+    DriveDir left{g_current.root, g_current.rel};
+    if (!EnterPlace(drive, root, RememberedDir(drive, root))) {
+        if (!EnterPlace(drive, root, "")) return ERROR_INVALID_DRIVE;
         g_driveDir[drive] = DriveDir{root, ""};
     }
+    if (current != 0) g_driveDir[current] = std::move(left);
     g_lastSelected = drive;
     return NO_ERROR;
 }
@@ -266,8 +350,8 @@ APIRET DosSetCurrentDir(PCSZ path) {
     if (stat(resolved.host.c_str(), &info) != 0)
         return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
     if (!S_ISDIR(info.st_mode)) return ERROR_PATH_NOT_FOUND;
-    if (CurrentDrive(nullptr) == resolved.drive) {
-        if (chdir(resolved.host.c_str()) != 0)
+    if (CurrentDrive() == resolved.drive) {
+        if (!EnterPlace(resolved.drive, resolved.root, resolved.rel))
             return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
         return NO_ERROR;
     }
@@ -283,7 +367,7 @@ APIRET DosQueryCurrentDisk(ULONG* driveNumber, ULONG* logicalDrives) {
         if (!hl_internal::PlatformDriveRoot(static_cast<char>('A' + d - 1)).empty())
             map |= 1u << (d - 1);
     *logicalDrives = map;
-    int current = CurrentDrive(nullptr);
+    int current = CurrentDrive();
     *driveNumber = static_cast<ULONG>(current);
     return current == 0 ? ERROR_INVALID_DRIVE : NO_ERROR;
 }
@@ -291,13 +375,12 @@ APIRET DosQueryCurrentDisk(ULONG* driveNumber, ULONG* logicalDrives) {
 APIRET DosQueryCurrentDir(ULONG driveNumber, char* dir, ULONG* length) {
     if (length == nullptr) return ERROR_INVALID_PARAMETER;
     if (driveNumber > DRIVES) return ERROR_INVALID_DRIVE;
-    std::string rel;
-    int current = CurrentDrive(&rel);
+    int current = CurrentDrive();
     int drive = driveNumber == 0 ? current : static_cast<int>(driveNumber);
     if (drive == 0) return ERROR_INVALID_DRIVE;
-    std::string root = hl_internal::PlatformDriveRoot(static_cast<char>('A' + drive - 1));
+    std::string root = RootOf(drive);
     if (root.empty()) return ERROR_INVALID_DRIVE;
-    if (drive != current) rel = RememberedDir(drive, root);
+    std::string rel = drive == current ? g_current.rel : RememberedDir(drive, root);
     for (char& c : rel)
         if (c == '/') c = '\\';
     ULONG needed = static_cast<ULONG>(rel.size() + 1);

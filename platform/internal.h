@@ -116,9 +116,12 @@ constexpr ULONG PLATFORM_ASSERT_EXIT_CODE = 3;
 //                     place makes the open fail: nothing existing is ever
 //                     truncated, appended to or followed.
 // NO_ERROR; ERROR_OPEN_FAILED (110) when the name exists; ERROR_INVALID_NAME
-// for the empty name; ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
+// for the empty name and for a name ending in a separator ("logs\\",
+// "logs/": nothing is created); ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
 // ERROR_INVALID_DRIVE and the other path and open failures as they come.
-// The handle stays open until the process ends.
+// The handle is never 0, 1 or 2 (also when the process started with those
+// closed) and is closed in the programs the process starts (close-on-exec).
+// It stays open until the process ends.
 APIRET PlatformOpenErrorTarget(PCSZ target, HFILE* file);
 
 // The pattern rule of DosFindFirst for one name.

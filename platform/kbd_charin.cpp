@@ -2,6 +2,7 @@
 // standard input when there is no terminal, or from the keys a test put in
 // place of the terminal.
 #include <cerrno>
+#include <iostream>
 #include <optional>
 #include <poll.h>
 #include <unistd.h>
@@ -78,19 +79,22 @@ class SeamBytes : public ByteSource {
 std::optional<SeamBytes> g_seam;
 std::string g_seamEcho;
 
+// Without a terminal a key is the next byte of standard input, taken from
+// the runtime's standard input stream: the value prompt reads its lines from
+// the same stream, so every byte goes to the prompt that asks next, whatever
+// mix of prompts a program uses.
 APIRET ReadStandardInput(KBDKEYINFO& key) {
-    for (;;) {
-        unsigned char c;
-        ssize_t n = read(STDIN_FILENO, &c, 1);
-        if (n == 1) {
-            key = KBDKEYINFO{};
-            key.chChar = c;
-            key.fbStatus = KBDTRF_FINAL_CHAR_IN;
-            return NO_ERROR;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        return n == 0 ? ERROR_HANDLE_EOF : ERROR_READ_FAULT;
+    if (!std::cin.good()) std::cin.clear(); // more may come after an end of input
+    const int c = std::cin.get();
+    if (c == std::char_traits<char>::eof()) {
+        const bool failed = std::cin.bad();
+        std::cin.clear();
+        return failed ? ERROR_READ_FAULT : ERROR_HANDLE_EOF;
     }
+    key = KBDKEYINFO{};
+    key.chChar = static_cast<UCHAR>(c);
+    key.fbStatus = KBDTRF_FINAL_CHAR_IN;
+    return NO_ERROR;
 }
 
 } // namespace

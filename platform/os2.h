@@ -79,12 +79,22 @@ constexpr ULONG EXIT_PROCESS = 1;
 // Paths use OS/2 notation: an optional drive letter and colon, "\" or "/"
 // separating components. Drive letters map to host directories
 // (OS2_DRIVE_<LETTER>, read at every call; C: is "/" unless set; an empty or
-// relative value leaves the drive unmapped). The current drive is the mapped
-// drive whose root is the longest whole-component prefix of the host's
-// current directory (symbolic links in the root resolved; between drives
-// mapped to one root, the one selected last, else the lowest letter); its
-// current directory is the rest of that path. The process keeps one current
-// directory per drive, as OS/2 does. Drive numbers: A = 1 ... Z = 26.
+// relative value leaves the drive unmapped). The process keeps the current
+// drive and one current directory per drive as OS/2 path text, as OS/2
+// does, and the host's working directory follows the current one. They are
+// taken from the host's logical working directory ($PWD when it names the
+// same directory as the physical one, else the physical one) at the first
+// call, and again when the host's working directory was changed by other
+// means or the current drive was mapped elsewhere: the mapped drive whose
+// root is the longest whole-component prefix of that path (symbolic links
+// in the root resolved; between drives mapped to one root, the one selected
+// last, else the lowest letter), and the rest of the path. Because "." and
+// ".." are resolved on the text, a directory reached through a symbolic
+// link inside a drive stays on that drive, and ".." from it goes to its
+// parent on the drive, not to the link target's parent:
+//   E:\lnk -> /elsewhere/t; DosSetCurrentDir("E:\lnk") with E: current =>
+//   DosQueryCurrentDir gives "lnk"; "..\data" => root(E) + "/data"
+// Drive numbers: A = 1 ... Z = 26.
 // Host names are case-sensitive; a host name holding "\" cannot be named.
 //
 // Path rules, for every routine below that takes a path:
@@ -201,6 +211,12 @@ static_assert(sizeof(FDATE) == 2 && sizeof(FTIME) == 2);
 // environment (the host's default zone when TZ was unset), daylight saving
 // included. The zone is remembered at the first call of any routine below;
 // from then on they answer in that zone whatever the environment's TZ says.
+// "The user's zone" is what the host's localtime makes of that TZ, for every
+// value it accepts: installed zones, "right/" zones with their leap seconds
+// (23:59:60 shows as 23:59:59), rule texts with daylight-saving time of any
+// length, and the moments asked in any order.
+//   TZ=XST3XDT,M3.2.0/2,M3.2.0/5, host clock 2024-03-10 06:00:00 UTC
+//       => 2024-03-10 04:00:00, timezone 120
 // They briefly put the remembered TZ back into the environment while they
 // convert, so they are for one thread at a time, like the rest of the
 // library.
@@ -363,6 +379,11 @@ APIRET DosGetMessage(PCSZ const* table, ULONG count, char* buffer, ULONG size, U
 // ERROR_INVALID_HANDLE, ERROR_DISK_FULL, ERROR_BROKEN_PIPE or
 // ERROR_WRITE_FAULT; ERROR_INVALID_PARAMETER for a null buffer with a
 // non-zero length.
+// A pipe or socket without a reader gives ERROR_BROKEN_PIPE: the process is
+// not ended by the host's SIGPIPE. On a terminal that puts a carriage return
+// before each line feed itself, a carriage return followed by a line feed
+// within one call is written as the line feed alone, so that the screen gets
+// exactly "\r\n" ("a\r\n" => the screen shows "a\r\n", not "a\r\r\n").
 APIRET DosWrite(HFILE file, const void* buffer, ULONG length, ULONG* written);
 
 // ---------------------------------------------------------------------------
@@ -385,7 +406,11 @@ APIRET DosWrite(HFILE file, const void* buffer, ULONG length, ULONG* written);
 // default action are taken over, and only while a key is awaited; DosExit
 // restores the terminal too.
 //
-// Without a controlling terminal, a key is one byte of standard input.
+// Without a controlling terminal, a key is one byte of standard input, read
+// through the runtime's standard input stream (std::cin), the stream the
+// value prompt reads its lines from: a line and the keys after it are each
+// taken in the order they stand in the input ("abc\nn": a line "abc", then
+// the key "n").
 // ---------------------------------------------------------------------------
 constexpr APIRET ERROR_READ_FAULT = 30; // the keyboard could not be read
 constexpr APIRET ERROR_HANDLE_EOF = 38; // no key will come: end of input

@@ -21,7 +21,6 @@ char* CopyString(char* pszDest, const char* pszSource) {
 }
 
 char* CopyToBuffer(char* pszDest, const char* pszSource, unsigned size) {
-    if (size == 0) return pszDest; // no room even for the terminator
     unsigned i = 0;
     for (; i + 1 < size && pszSource[i] != '\0'; ++i)
         pszDest[i] = pszSource[i];

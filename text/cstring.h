@@ -64,7 +64,7 @@ int ReplaceChar(char* psz, char from, char to);
 // The three copies differ in what their number means:
 //   routine        number                 characters copied at most  area
 //   CopyMaxChars   count (signed)         count                      count + 1
-//   CopyToBuffer   size of the area       size - 1                   size
+//   CopyToBuffer   size of the area       size - 1                   size, at least 1
 //   CopyString     none                   all                        length + 1
 
 // Copies at most `count` characters of `pszSource` into `pszDest` and
@@ -83,8 +83,9 @@ char* CopyString(char* pszDest, const char* pszSource);
 // included): at most size - 1 characters, then the terminator. Returns
 // `pszDest`.
 //   ("abcdef", 3) => "ab"      ("abcdef", 1) => ""      ("ab", 10) => "ab"
-// A size of 0 names an area without room even for the terminator: nothing is
-// written and the destination is left as it was.
+//   ("abcdef", 0) => ""
+// The terminator is written in every case, so the area holds at least one
+// byte even when the size is 0.
 char* CopyToBuffer(char* pszDest, const char* pszSource, unsigned size);
 
 // Repeats `pszText` end to end into `pszDest` up to `width` characters;

@@ -2,6 +2,8 @@
 #include "tests/console/console_fixture.h"
 
 #include <cstring>
+#include <sstream>
+#include <vector>
 
 #include "tests/support/harness.h"
 
@@ -118,6 +120,47 @@ TEST(AskValueProcess, ReadsLinesOfStandardInput) {
                          " ]: =last\n"
                          "V [Return = last ]: =last\n");
     EXPECT_EQ(r.status, 0);
+}
+
+// Value and choice prompts mixed, fed from a pipe: each byte goes to the
+// prompt that asks next, in order.
+TEST(AskValueProcess, LinesAndKeysShareOneStandardInput) {
+    struct Case {
+        std::vector<std::string> prompts;
+        std::string input;
+        std::string answers; // the "=" lines, prompts left out
+    } cases[] = {
+        {{"value", "choice"}, "abc\nn", "abc 0"},
+        {{"choice", "value"}, "yabc\n", "1 abc"},
+        {{"choice", "value", "choice"}, "nxyz\ny", "0 xyz 1"},
+        {{"value", "choice", "choice", "value"}, "a\nyn\nlast", "a 1 0 d"}, // an empty line
+        {{"value", "value", "choice"}, "\n\ny", "d d 1"},
+        {{"value", "choice"}, "abc\n", "abc 9"}, // the key finds the end of input
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        hltest::RunOptions o;
+        o.newSession = true;
+        o.stdinData = c.input;
+        std::vector<std::string> argv = {PROMPTS_PROBE};
+        argv.insert(argv.end(), c.prompts.begin(), c.prompts.end());
+        hltest::RunResult r = hltest::Run(argv, o);
+        EXPECT_EQ(r.status, 0);
+        // Each answer follows "=" at the start of a line or right after a
+        // value prompt's ": ".
+        std::string answers, line;
+        std::istringstream lines(r.out);
+        while (std::getline(lines, line)) {
+            const size_t afterPrompt = line.find(": =");
+            const size_t at = afterPrompt != std::string::npos ? afterPrompt + 2
+                              : line.rfind('=', 0) == 0        ? 0
+                                                               : std::string::npos;
+            if (at == std::string::npos) continue;
+            if (!answers.empty()) answers += ' ';
+            answers += line.substr(at + 1);
+        }
+        EXPECT_EQ(answers, c.answers) << r.out;
+    }
 }
 
 } // namespace

@@ -71,6 +71,8 @@ TEST_F(ErrorChildTest, ErrorOutputChoosesTheTarget) {
         {"missing directory", [] {}, "nodir\\x.err", false, [](const hltest::RunResult&) {}},
         {"unmapped drive", [] {}, "Q:\\x.err", false, [](const hltest::RunResult&) {}},
         {"empty value", [] {}, "", false, [](const hltest::RunResult&) {}},
+        {"name ending in a separator", [] {}, "logs\\", false, [](const hltest::RunResult&) {}},
+        {"name ending in a slash", [] {}, "logs/", false, [](const hltest::RunResult&) {}},
         {"NUL", [] {}, "NUL", true, [](const hltest::RunResult& r) { EXPECT_EQ(r.err, ""); }},
         {"nul", [] {}, "nul", true, [](const hltest::RunResult& r) { EXPECT_EQ(r.err, ""); }},
         {"CON without a terminal is standard error", [] {}, "CON", true,
@@ -117,13 +119,14 @@ TEST_F(ErrorChildTest, ProcessWithATerminalWritesToTheConsole) {
         options.cwd = driveD;
         options.stdoutFile = tmp.file("out.txt");
         std::filesystem::remove(options.stdoutFile);
-        hltest::PtySession child({ERROR_CHILD, "write", "a\n", "state", "flush"}, options);
+        hltest::PtySession child({ERROR_CHILD, "write", "a\n", "write", "\nb\n", "state", "flush"},
+                                 options);
         hltest::PtyEnd end = child.Wait();
         EXPECT_EQ(end.status, 0);
-        // The stream sends "a\r\n"; the terminal adds a carriage return of
-        // its own in front of the line feed.
-        EXPECT_EQ(child.Output(), "a\r\r\n");
-        EXPECT_EQ(ReadFile(options.stdoutFile), "write=0\ngood\n");
+        // The screen gets one carriage return and line feed, the terminal's
+        // own translation counted.
+        EXPECT_EQ(child.Output(), "a\r\n\r\nb\r\n");
+        EXPECT_EQ(ReadFile(options.stdoutFile), "write=0\nwrite=0\ngood\n");
         EXPECT_TRUE(Entries(driveC).empty());
         EXPECT_TRUE(Entries(driveD).empty());
     }
@@ -166,6 +169,83 @@ TEST_F(ErrorChildTest, AFailedWriteLeavesTheStreamFailedAndTheProcessGoesOn) {
     auto r = Child({"full", "write", "x", "state", "flush", "state", "write", "y", "state"}, "CON");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "write=0\ngood\nbad\nwrite=0\nbad\n");
+}
+
+TEST_F(ErrorChildTest, AnErrorStreamNobodyReadsNeverEndsTheProcess) {
+    // "CON" without a terminal is standard error, here a pipe whose reader
+    // is gone. The stream fails, the process goes on and ends with its own
+    // code; standard output still waiting in its buffer is kept.
+    struct Case {
+        const char* name;
+        std::vector<std::string> actions;
+        std::optional<std::string> target;
+        int status;
+        std::string out;
+    } cases[] = {
+        {"flush",
+         {"brokenerr", "stdout", "kept", "write", "x\n", "flush", "state"},
+         "CON",
+         0,
+         "keptwrite=0\nbad\n"},
+        {"full buffer",
+         {"brokenerr", "stdout", "kept", "write", std::string(ERROR_STREAM_BUFFER_SIZE + 1, 'x'),
+          "state"},
+         "CON",
+         0,
+         "keptwrite=0\nbad\n"},
+        {"exit flush", {"brokenerr", "stdout", "kept", "write", "x\n"}, "CON", 0, "keptwrite=0\n"},
+        {"FatalError", {"brokenerr", "stdout", "kept", "fatal", "5", "a", "b"}, "CON", 5, "kept"},
+        {"FatalError without a message",
+         {"brokenerr", "stdout", "kept", "fatal", "0", "a", "b"},
+         "CON",
+         0,
+         "kept"},
+        {"FatalOS2Error",
+         {"brokenerr", "stdout", "kept", "os2fatal", "2", "t", "i"},
+         "CON",
+         2,
+         "kept"},
+        {"failure message", {"brokenerr", "stdout", "kept", "open", "state"}, "", 0, "keptfail\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = Child(c.actions, c.target);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+TEST_F(ErrorChildTest, LateWritersReachTheTarget) {
+    // An exit handler registered and a static object built before the stream
+    // was opened run after the exit handlers the open registers.
+    struct Case {
+        const char* name;
+        std::vector<std::string> actions;
+        std::string text;
+    } cases[] = {
+        {"exit handler", {"exitwriter", "write", "a\n"}, "a\r\nlate\r\n"},
+        {"exit handler, nothing written before", {"exitwriter", "open"}, "late\r\n"},
+        {"static destructor", {"staticwriter", "write", "a\n"}, "a\r\nstatic\r\n"},
+        {"both", {"staticwriter", "exitwriter", "write", "a"}, "alate\r\nstatic\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(OnD("late.err"));
+        auto r = Child(c.actions, "late.err");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(ReadFile(OnD("late.err")), c.text);
+    }
+}
+
+TEST_F(ErrorChildTest, StartedWithStandardOutputAndErrorClosed) {
+    // The error file does not take descriptor 1 or 2: what the program later
+    // writes to standard output or standard error never lands in it.
+    auto r = Child({"close", "1", "close", "2", "write", "err\n", "flush", "stdout", "out\n",
+                    "state", "fatal", "0", "t", "d"},
+                   "closed.err");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ReadFile(OnD("closed.err")), "err\r\nt d\r\n");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // ForEachFile on a real tree mapped as E:: prefixes, recursion, the change of
 // directory, the visitor's stop value, the trace and the results.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -212,6 +213,56 @@ TEST_F(WalkTest, ChangeDriveDirForms) {
         EXPECT_EQ(CurrentOs2Dir(), c.after);
     }
     EXPECT_EQ(ChangeDriveDir(nullptr), 1);
+}
+
+TEST_F(WalkTest, LinkedDirectoryInsideADriveStaysOnTheDrive) {
+    // E:\lnk is a symbolic link to a tree outside every drive.
+    hltest::TempDir outside;
+    const std::string target = std::filesystem::canonical(outside.path()).string() + "/tree";
+    std::filesystem::create_directories(target + "/inner/deep");
+    for (const char* f : {"x.txt", "inner/y.txt", "inner/deep/z.txt"})
+        hltest::WriteFile(target + "/" + f, "data");
+    std::filesystem::create_directory_symlink(target, root_ + "/lnk");
+    hltest::ScopedEnv c("OS2_DRIVE_C", froot_); // "/" is no drive here
+
+    const V expected = {"E:\\lnk\\inner\\deep\\z.txt", "E:\\lnk\\inner\\y.txt", "E:\\lnk\\x.txt"};
+    EXPECT_EQ(Walk("E:\\lnk\\*", 0, FEF_RECURSE), 18);
+    EXPECT_EQ(recorder_.Paths(), expected);
+    struct Case {
+        const char* name;
+        const char* from; // the current directory the walk starts in
+        std::string spec;
+        ULONG flags;
+    } cases[] = {
+        {"drive and directory", "E:\\", "E:\\lnk\\*", FEF_CHANGEDIR | FEF_RECURSE},
+        {"relative", "E:\\", "lnk\\*", FEF_CHANGEDIR | FEF_RECURSE},
+        {"from inside the link", "E:\\lnk", "*", FEF_CHANGEDIR | FEF_RECURSE},
+        {"from another drive", "F:\\home", "E:\\lnk\\*", FEF_CHANGEDIR | FEF_RECURSE},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(ChangeDriveDir(k.from), 1);
+        ASSERT_EQ(CurrentOs2Dir(), k.from);
+        EXPECT_EQ(Walk(k.spec, 0, k.flags), 18);
+        // Each entry visited from inside its own directory, on drive E:.
+        V paths;
+        for (const Visit& v : recorder_.visits)
+            paths.push_back(v.cwd + "\\" + v.path);
+        std::sort(paths.begin(), paths.end());
+        EXPECT_EQ(paths, expected);
+        EXPECT_EQ(CurrentOs2Dir(), k.from);
+    }
+    // ".." from inside the link goes to its parent on the drive.
+    ASSERT_EQ(ChangeDriveDir("E:\\lnk\\inner\\"), 1);
+    EXPECT_EQ(CurrentOs2Dir(), "E:\\lnk\\inner");
+    ASSERT_EQ(ChangeDriveDir("..\\..\\data"), 1);
+    EXPECT_EQ(CurrentOs2Dir(), "E:\\data");
+    ASSERT_EQ(ChangeDriveDir("E:\\lnk\\"), 1);
+    ASSERT_EQ(ChangeDriveDir("..\\data"), 1);
+    EXPECT_EQ(CurrentOs2Dir(), "E:\\data");
+    char buffer[4096];
+    EXPECT_EQ(std::string(getcwd(buffer, sizeof buffer)), data_);
+    ASSERT_EQ(ChangeDriveDir("E:\\"), 1); // before `outside` goes
 }
 
 } // namespace

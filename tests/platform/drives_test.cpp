@@ -268,4 +268,62 @@ TEST_F(DrivesTest, NoCurrentDriveOutsideEveryRoot) {
     EXPECT_EQ(chdir(saved_.c_str()), 0); // before `outside` goes
 }
 
+TEST_F(DrivesTest, ADirectoryReachedThroughALinkKeepsItsDriveAndItsText) {
+    TempDir outside;
+    const std::string target = fs::canonical(outside.path()).string() + "/target";
+    fs::create_directories(target + "/inner");
+    fs::create_directory_symlink(target, e_ + "/lnk");
+    ASSERT_EQ(DosSetCurrentDir("lnk\\inner"), NO_ERROR);
+    EXPECT_EQ(CurrentDisk(), 5u);
+    EXPECT_EQ(CurrentDirOf(0), "lnk\\inner");
+    EXPECT_EQ(HostCwd(), target + "/inner"); // the host's own name for it
+    std::string host;
+    ASSERT_EQ(hl_internal::PlatformHostPath("..\\..\\data", host), NO_ERROR);
+    EXPECT_EQ(host, e_ + "/data");
+    ASSERT_EQ(hl_internal::PlatformHostPath("x", host), NO_ERROR);
+    EXPECT_EQ(host, e_ + "/lnk/inner/x");
+    ASSERT_EQ(DosSetCurrentDir(".."), NO_ERROR);
+    EXPECT_EQ(CurrentDirOf(0), "lnk");
+    // Another drive and back: the text comes back with the drive.
+    ASSERT_EQ(DosSetDefaultDisk(6), NO_ERROR);
+    EXPECT_EQ(CurrentDirOf(5), "lnk");
+    ASSERT_EQ(DosSetDefaultDisk(5), NO_ERROR);
+    EXPECT_EQ(CurrentDirOf(0), "lnk");
+    EXPECT_EQ(HostCwd(), target);
+    ASSERT_EQ(DosSetCurrentDir(".."), NO_ERROR);
+    EXPECT_EQ(HostCwd(), e_);
+}
+
+TEST_F(DrivesTest, TheStartingPlaceComesFromTheLogicalWorkingDirectory) {
+    TempDir outside;
+    const std::string target = fs::canonical(outside.path()).string() + "/target";
+    fs::create_directories(target);
+    fs::create_directory_symlink(target, e_ + "/lnk");
+    ScopedEnv noRoot("OS2_DRIVE_C", f_); // "/" is no drive here
+    struct Case {
+        const char* name;
+        std::optional<std::string> pwd;
+        ULONG drive;
+        std::string dir;
+    } cases[] = {
+        {"$PWD names the directory", e_ + "/lnk", 5, "lnk"},
+        {"$PWD with a trailing slash", e_ + "/lnk/", 5, "lnk"},
+        {"$PWD names another directory", e_ + "/data", 0, ""},
+        {"$PWD with a dot-dot", e_ + "/data/../lnk", 0, ""},
+        {"$PWD relative", std::string("lnk"), 0, ""},
+        {"no $PWD", std::nullopt, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv pwd("PWD", c.pwd);
+        ASSERT_EQ(chdir(target.c_str()), 0);
+        hl_internal::PlatformForgetDriveDirs();
+        EXPECT_EQ(CurrentDisk(), c.drive); // the physical directory lies under no drive
+        if (c.drive != 0) {
+            EXPECT_EQ(CurrentDirOf(0), c.dir);
+        }
+    }
+    EXPECT_EQ(chdir(saved_.c_str()), 0); // before `outside` goes
+}
+
 } // namespace

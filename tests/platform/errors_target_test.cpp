@@ -1,7 +1,10 @@
 // The targets of the error stream (PlatformOpenErrorTarget) and DosWrite.
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +62,9 @@ TEST_F(ErrorTargetTest, FilesAreCreatedNewAndNothingExistingIsTouched) {
         {"Q:\\loop\\x.err", [&] { std::filesystem::create_symlink(Q("loop"), Q("loop")); },
          ERROR_ACCESS_DENIED, nullptr},
         {"", [] {}, ERROR_INVALID_NAME, nullptr},
+        {"Q:\\name\\", [] {}, ERROR_INVALID_NAME, nullptr}, // never creates "name"
+        {"Q:\\name/", [] {}, ERROR_INVALID_NAME, nullptr},
+        {"Q:\\", [] {}, ERROR_INVALID_NAME, nullptr},
         {"Q:\\bad\x01name", [] {}, ERROR_INVALID_NAME, nullptr},
         {"R:\\x.err", [] {}, ERROR_INVALID_DRIVE, nullptr},
     };
@@ -85,6 +91,7 @@ TEST_F(ErrorTargetTest, FilesAreCreatedNewAndNothingExistingIsTouched) {
     EXPECT_EQ(ReadFile(Q("file")), "keep");
     EXPECT_EQ(ReadFile(Q("plain")), "keep");
     EXPECT_FALSE(FileExists(Q("missing")));
+    EXPECT_FALSE(FileExists(Q("name")));
     EXPECT_EQ(hl_internal::PlatformOpenErrorTarget(nullptr, nullptr), ERROR_INVALID_PARAMETER);
 }
 
@@ -111,14 +118,15 @@ TEST_F(ErrorTargetTest, DevicesNulAndCon) {
         close(static_cast<int>(file));
     }
     // "CON" is the controlling terminal when there is one ...
+    // (here in raw mode: the carriage returns written reach the screen).
     ForkResult tty = RunForked(true, [] {
         HFILE file = 0;
         if (hl_internal::PlatformOpenErrorTarget("con", &file) != NO_ERROR) return 1;
-        return WriteAll(file, "to the terminal") == NO_ERROR ? 0 : 2;
+        return WriteAll(file, "to the\r\nterminal\r\n") == NO_ERROR ? 0 : 2;
     });
     if (!tty.noTerminalHere) {
         EXPECT_EQ(tty.status, 0);
-        EXPECT_EQ(tty.terminal, "to the terminal");
+        EXPECT_EQ(tty.terminal, "to the\r\nterminal\r\n");
     }
     // ... and standard error when there is none.
     std::string errPath = Q("stderr.txt");
@@ -136,6 +144,63 @@ TEST_F(ErrorTargetTest, DevicesNulAndCon) {
     EXPECT_EQ(hl_internal::PlatformOpenErrorTarget("Q:\\CON.txt", &file), NO_ERROR);
     close(static_cast<int>(file));
     EXPECT_TRUE(FileExists(Q("CON.txt")));
+}
+
+TEST_F(ErrorTargetTest, TargetsNeverTakeTheStandardHandlesAndAreNotInherited) {
+    // Started with 0, 1 and 2 closed: the first free descriptors are those.
+    const std::string file = Q("low.err");
+    ForkResult r = RunForked(false, [&] {
+        for (int fd = 0; fd <= 2; ++fd)
+            close(fd);
+        int failures = 0;
+        for (const char* target : {"NUL", "Q:\\low.err", "CON"}) {
+            HFILE handle = 0;
+            const APIRET rc = hl_internal::PlatformOpenErrorTarget(target, &handle);
+            if (target[0] == 'C') { // standard error is closed: no console
+                failures += rc == NO_ERROR;
+                continue;
+            }
+            const int fd = static_cast<int>(handle);
+            if (rc != NO_ERROR || fd <= 2 || (fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0) ++failures;
+        }
+        return failures;
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(FileExists(file));
+    // With the standard handles open, too.
+    for (const char* target : {"NUL", "CON", "Q:\\high.err"}) {
+        SCOPED_TRACE(target);
+        HFILE handle = 0;
+        ASSERT_EQ(hl_internal::PlatformOpenErrorTarget(target, &handle), NO_ERROR);
+        EXPECT_GT(handle, 2u);
+        EXPECT_NE(fcntl(static_cast<int>(handle), F_GETFD) & FD_CLOEXEC, 0);
+        close(static_cast<int>(handle));
+    }
+}
+
+TEST_F(ErrorTargetTest, DosWriteToAPipeWithoutAReaderIsAFailureNotASignal) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    // In this process: SIGPIPE would end the test itself.
+    EXPECT_EQ(WriteAll(static_cast<HFILE>(fds[1]), "x"), ERROR_BROKEN_PIPE);
+    EXPECT_EQ(WriteAll(static_cast<HFILE>(fds[1]), "y"), ERROR_BROKEN_PIPE);
+    sigset_t pending;
+    ASSERT_EQ(sigpending(&pending), 0);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0); // none left behind
+    // A SIGPIPE already waiting (blocked by the caller) is left to the caller.
+    sigset_t pipeOnly, before;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &pipeOnly, &before), 0);
+    ASSERT_EQ(raise(SIGPIPE), 0);
+    EXPECT_EQ(WriteAll(static_cast<HFILE>(fds[1]), "z"), ERROR_BROKEN_PIPE);
+    ASSERT_EQ(sigpending(&pending), 0);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 1);
+    int taken = 0;
+    EXPECT_EQ(sigwait(&pipeOnly, &taken), 0);
+    ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &before, nullptr), 0);
+    close(fds[1]);
 }
 
 TEST_F(ErrorTargetTest, DosWriteReportsItsFailures) {

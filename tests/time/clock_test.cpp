@@ -4,6 +4,8 @@
 #include <ctime>
 #include <gtest/gtest.h>
 #include <hl/platform/testing.h>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -329,6 +331,50 @@ TEST(GmtSwitch, ClockKeepsTheZoneTheProcessStartedWith) {
         const auto result = hltest::Run({TIME_GMT_PROBE, "clock"}, options);
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, c.wall);
+    }
+}
+
+// The clock and the stamps against localtime_r in a child whose TZ is the
+// zone, asked in several orders: what was asked before must not matter.
+TEST(UserZoneClock, AgreesWithTheHostInEveryKindOfZone) {
+    const std::string twoYears = "1672531200:1735689600:540007"; // 2023 and 2024
+    struct Case {
+        std::optional<std::string> tz;
+        std::vector<std::string> moments;
+    } cases[] = {
+        // Daylight-saving time of two hours (2024-03-10 05:00 to 07:00 UTC).
+        {std::string("XST3XDT,M3.2.0/2,M3.2.0/5"), {twoYears, "1710028800:1710072000:300"}},
+        // Of one second (2024-06-02 15:00:00 UTC).
+        {std::string("AAA3BBB,M6.1.0/12,M6.1.0/13:00:01"), {twoYears, "1717340390:1717340410:1"}},
+        // Southern: daylight-saving time across the new year.
+        {std::string("AEST-10AEDT,M10.1.0,M4.1.0/3"), {twoYears, "1711814400:1711843200:600"}},
+        {std::string("<+0330>-3:30<+0430>,J79/24,J263/24"), {twoYears}},
+        {std::string("Europe/Berlin"), {twoYears, "1711846800:1711854000:60"}},
+        {std::string("Australia/Lord_Howe"), {twoYears}},
+        // Leap seconds: 2016-12-31 23:59:60 is host second 1483228826 here.
+        {std::string("right/UTC"),
+         {"1420070400:1546300800:777777", "1483228800:1483228850:1", twoYears}},
+        {std::string("right/Europe/Berlin"), {"1483228800:1483228850:1", twoYears}},
+        {std::string("UTC"), {twoYears}},
+        {std::string(""), {twoYears}},
+        {std::string("Nowhere/Zone"), {twoYears}}, // the host falls back to UTC
+        {std::nullopt, {twoYears}},
+    };
+    for (const Case& c : cases) {
+        if (c.tz && c.tz->rfind("right/", 0) == 0) {
+            EXPECT_TRUE(hltest::FileExists("/usr/share/zoneinfo/" + *c.tz))
+                << "install the tzdata package with its leap-second zones";
+        }
+        for (const char* order : {"up", "down", "shuffled"}) {
+            SCOPED_TRACE(c.tz.value_or("(unset)") + " " + order);
+            hltest::RunOptions options;
+            options.env["TZ"] = c.tz;
+            std::vector<std::string> argv = {TIME_ZONE_PROBE, order};
+            argv.insert(argv.end(), c.moments.begin(), c.moments.end());
+            const auto result = hltest::Run(argv, options);
+            EXPECT_EQ(result.status, 0) << result.out << result.err;
+            EXPECT_EQ(result.out.rfind("checked ", 0), 0u) << result.out;
+        }
     }
 }
 

@@ -1,8 +1,11 @@
 // A process that uses the error stream and the fatal exits as its arguments
 // say, one action after another, and reports on standard output.
-//   open | state | same | flush | full | atexit
+//   open | state | same | flush | full | atexit | brokenerr | close FD
 //   write TEXT | writenull | stdout TEXT | setenv NAME VALUE | size HOSTPATH
 //   fatal CODE TEXT DETAIL | os2fatal CODE TEXT INSERTION | dosexit CODE
+//   exitwriter: an exit handler that writes "late\n" to the error stream
+//   staticwriter: a static object (built before main) writes "static\n" to
+//                 the error stream when it is destroyed
 // "@null" as a TEXT, DETAIL or INSERTION passes a null pointer.
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +31,18 @@ uint32_t Code(const char* arg) {
 void SayExitHandler() {
     std::cout << "exit handler ran\n";
 }
+
+void WriteLate() {
+    WriteError("late\n");
+}
+
+// Built before main, so destroyed after every exit handler registered in it.
+struct StaticWriter {
+    bool armed = false;
+    ~StaticWriter() {
+        if (armed) GetErrorStream() << "static\n";
+    }
+} g_staticWriter;
 
 const char* State(const std::ostream& s) {
     if (s.good()) return "good";
@@ -59,6 +74,17 @@ int main(int argc, char** argv) {
         } else if (action == "full") {
             int fd = open("/dev/full", O_WRONLY);
             if (fd < 0 || dup2(fd, 2) < 0) return 101;
+        } else if (action == "brokenerr") {
+            // Standard error becomes a pipe whose reader is gone.
+            int fds[2];
+            if (pipe(fds) != 0 || close(fds[0]) != 0 || dup2(fds[1], 2) < 0) return 101;
+            close(fds[1]);
+        } else if (action == "close") {
+            close(static_cast<int>(Code(arg())));
+        } else if (action == "exitwriter") {
+            std::atexit(WriteLate);
+        } else if (action == "staticwriter") {
+            g_staticWriter.armed = true;
         } else if (action == "atexit") {
             std::atexit(SayExitHandler);
         } else if (action == "write") {
