@@ -1,7 +1,8 @@
 # Installation and packaging.
 #
 # `cmake --install` puts in place two components:
-#   Runtime      bin/hl and its manual page, share/man/man1/hl.1.gz
+#   Runtime      bin/hl and bin/tw and their manual pages,
+#                share/man/man1/hl.1.gz and tw.1.gz
 #   Development  the support library as one static archive, lib/libhl.a; its
 #                public headers under include/hl/ (one a folder:
 #                include/hl/text/cstring.h ...); a CMake package,
@@ -39,7 +40,7 @@ target_link_libraries(libhl INTERFACE $<BUILD_INTERFACE:PkgConfig::SQLITE3>
                                            $<INSTALL_INTERFACE:SQLite::SQLite3>)
 
 # --- Runtime: the command and its manual page --------------------------------
-install(TARGETS hl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+install(TARGETS hl tw RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 
 # The copyright file Debian asks of every package.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
@@ -48,19 +49,22 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libhl-dev COMPONENT Development)
 
 # Manual pages are installed compressed, as Debian expects.
-set(hl_man_source ${PROJECT_SOURCE_DIR}/man/hl.1)
-set(hl_man_build ${PROJECT_BINARY_DIR}/man/hl.1)
 find_program(HL_GZIP gzip)
-if(HL_GZIP)
-    add_custom_command(OUTPUT ${hl_man_build}.gz
-                       COMMAND ${CMAKE_COMMAND} -E copy ${hl_man_source} ${hl_man_build}
-                       COMMAND ${HL_GZIP} -9nf ${hl_man_build}
-                       DEPENDS ${hl_man_source} VERBATIM)
-    add_custom_target(hl_manual ALL DEPENDS ${hl_man_build}.gz)
-    install(FILES ${hl_man_build}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
-else()
-    install(FILES ${hl_man_source} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
-endif()
+foreach(page hl tw)
+    set(hl_man_source ${PROJECT_SOURCE_DIR}/man/${page}.1)
+    set(hl_man_build ${PROJECT_BINARY_DIR}/man/${page}.1)
+    if(HL_GZIP)
+        add_custom_command(OUTPUT ${hl_man_build}.gz
+                           COMMAND ${CMAKE_COMMAND} -E copy ${hl_man_source} ${hl_man_build}
+                           COMMAND ${HL_GZIP} -9nf ${hl_man_build}
+                           DEPENDS ${hl_man_source} VERBATIM)
+        add_custom_target(${page}_manual ALL DEPENDS ${hl_man_build}.gz)
+        install(FILES ${hl_man_build}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+                COMPONENT Runtime)
+    else()
+        install(FILES ${hl_man_source} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+    endif()
+endforeach()
 
 # --- Development: library, public headers, CMake package, pkg-config ---------
 install(TARGETS libhl EXPORT hlTargets
@@ -133,6 +137,7 @@ string(CONCAT CPACK_DEBIAN_RUNTIME_DESCRIPTION
     "hl OBJECTID asks the desktop object store for the handle of the object\n"
     "with that object ID (such as <WP_DESKTOP>), prints it in decimal and ends\n"
     "with it as its exit status (its low byte), so that scripts can use it.\n"
+    "tw OBJECT SETUP changes the object's settings by handle or object ID.\n"
     "The objects live in a per-user SQLite database.")
 if(HL_STATIC)
     # The command is linked statically: it needs no other package.
