@@ -26,6 +26,13 @@ std::string VersionIn(const std::string& out) {
     return version;
 }
 
+std::string Lines(const char* const* lines, int first, int last) {
+    std::string text;
+    for (int i = first; i <= last; ++i)
+        text += std::string(lines[i - 1]) + "\n";
+    return text;
+}
+
 std::string OnTerminal(const std::string& text) {
     std::string out;
     for (char c : text)

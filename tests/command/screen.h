@@ -17,6 +17,9 @@ std::string Banner(const std::string& program, const std::string& title,
 // (a failed expectation when it has another form).
 std::string VersionIn(const std::string& out);
 
+// Lines `first` to `last` (from 1) of `lines`, each with its newline.
+std::string Lines(const char* const* lines, int first, int last);
+
 // As the terminal shows standard output: a newline becomes CR LF.
 std::string OnTerminal(const std::string& text);
 

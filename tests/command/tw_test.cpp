@@ -76,6 +76,22 @@ class TwCommand : public ::testing::Test {
         EXPECT_TRUE(!r.out.empty() && r.out.back() == '\n') << r.out;
         return r.out.empty() ? r.out : r.out.substr(0, r.out.size() - 1);
     }
+    // A failure case: the arguments and standard error after "tw: ".
+    struct Failure {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    // Each case fails with `status`, its one line on standard error and no
+    // output.
+    void ExpectFailures(const std::vector<Failure>& cases, int status) {
+        for (const Failure& c : cases) {
+            SCOPED_TRACE(Join(c.args));
+            RunResult r = Tw(c.args);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "tw: " + c.err + "\n");
+            EXPECT_EQ(r.status, status);
+        }
+    }
     void ExpectDone(const RunResult& r) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "");
@@ -195,10 +211,7 @@ TEST_F(TwCommand, UsageErrorsAndBadInputChangeNothing) {
         "neither a handle (1 to 4294967295) nor an object ID such as <WP_DESKTOP>";
     const std::string badId = "ill-formed object ID: write it as <NAME>, without \";\", \"<\", "
                               "\">\" or control characters in the name (INVALID_OBJECTID)";
-    struct Case {
-        std::vector<std::string> args;
-        std::string err; // after "tw: "
-    } cases[] = {
+    const std::vector<Failure> cases = {
         {{"0"}, "0: a handle of 0 names no object"},
         {{"0", PINES}, "0: a handle of 0 names no object"},
         {{"+255189"}, "+255189: a handle has no sign"},
@@ -234,13 +247,7 @@ TEST_F(TwCommand, UsageErrorsAndBadInputChangeNothing) {
             ASSERT_TRUE(WinSetObjectData(255189, "A=1;"));
         }
         const std::string before = Dump(db);
-        for (const Case& c : cases) {
-            SCOPED_TRACE(Join(c.args));
-            RunResult r = Tw(c.args);
-            EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, "tw: " + c.err + "\n");
-            EXPECT_EQ(r.status, 2);
-        }
+        ExpectFailures(cases, 2);
         EXPECT_EQ(hltest::FileExists(dir.file("store")), withStore);
         EXPECT_EQ(Dump(db), before);
     }
@@ -250,10 +257,7 @@ TEST_F(TwCommand, RefusedChangesSayWhyAndChangeNothing) {
     const HOBJECT h = WinCreateObject("WPProgram", "A", "OBJECTID=<A>;X=1;", "<WP_DESKTOP>", 0);
     ASSERT_NE(WinCreateObject("WPProgram", "B", "OBJECTID=<B>;", "<WP_DESKTOP>", 0), 0u);
     const std::string a = std::to_string(h);
-    struct Case {
-        std::vector<std::string> args;
-        std::string err;
-    } cases[] = {
+    const std::vector<Failure> cases = {
         {{"4294967295", PINES}, "4294967295: no such object (OBJECT_NOT_FOUND)"},
         {{"4294967295"}, "4294967295: no such object (OBJECT_NOT_FOUND)"},
         {{"<NO_SUCH>", PINES}, "<NO_SUCH>: no such object (OBJECT_NOT_FOUND)"},
@@ -269,13 +273,7 @@ TEST_F(TwCommand, RefusedChangesSayWhyAndChangeNothing) {
         {{a, "X=2;OBJECTID=B;"}, a + ": the setup's OBJECTID is ill-formed (INVALID_OBJECTID)"},
     };
     const std::string before = Dump(db);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Join(c.args));
-        RunResult r = Tw(c.args);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "tw: " + c.err + "\n");
-        EXPECT_EQ(r.status, 1);
-    }
+    ExpectFailures(cases, 1);
     EXPECT_EQ(Dump(db), before);
 
     // A title that holds ";" cannot be shown as a setup string.
@@ -432,10 +430,7 @@ const char* const TW_USAGE[19] = {
 };
 
 std::string TwUsage(int first, int last) {
-    std::string text;
-    for (int i = first; i <= last; ++i)
-        text += std::string(TW_USAGE[i - 1]) + "\n";
-    return text;
+    return screentest::Lines(TW_USAGE, first, last);
 }
 
 std::string TwBanner(const std::string& version) {

@@ -41,10 +41,7 @@ using screentest::VersionIn;
 
 // Usage lines `first` to `last` (from 1), each with its newline.
 std::string Usage(int first, int last) {
-    std::string text;
-    for (int i = first; i <= last; ++i)
-        text += std::string(USAGE[i - 1]) + "\n";
-    return text;
+    return screentest::Lines(USAGE, first, last);
 }
 
 std::string Banner(const std::string& version) {
