@@ -33,8 +33,10 @@ int ShowUsageScreen();
 // zero) or an object ID such as "<WP_DESKTOP>". With SETUP (argv[2]) the
 // setup string is applied through WinSetObjectData; without it the object's
 // settings are written to standard output (see TwComposeSettings). Failures
-// write one line "tw: OBJECT: reason" to standard error. Returns
-//   TW_OK        done (also: no argument, the usage screen was shown);
+// write one line "tw: OBJECT: reason" to standard error (OBJECT as
+// DescribeArgument shows it). Returns
+//   TW_OK        done (also: no argument, the usage screen was shown; its
+//                version gate may end the process with -1 instead);
 //   TW_REFUSED   no such object, or the store refused the change (an
 //                ill-formed setup, a taken OBJECTID, the store locked by
 //                another process past the busy timeout, a store that cannot
@@ -93,8 +95,11 @@ std::string DescribeArgument(const char* text);
 bool TwComposeSettings(const hl_internal::PlatformObjectInfo& info, std::string& setup);
 
 // Words for a Workplace Shell error number that WinGetLastError gave after a
-// failed WinSetObjectData, ending with the error's name in parentheses.
-//   WPERR_INVALID_BUFFER => "ill-formed setup string (INVALID_BUFFER)"
+// failed object service call, ending with the error's name in parentheses.
+//   WPERR_OBJECT_NOT_FOUND => "no such object (OBJECT_NOT_FOUND)"
+//   WPERR_SEMAPHORE_ERROR  => "the store stayed locked by another program past
+//                              the busy timeout (SEMAPHORE_ERROR)"
+//   5913                   => "the store refused the change (INVALID_FLAGS)"
 std::string TwReason(unsigned error);
 
 } // namespace hl_internal::command
