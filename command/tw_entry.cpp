@@ -70,6 +70,9 @@ int TwMain(int argc, char** argv) {
     if (WinSetObjectData(handle, setup)) return TW_OK;
     unsigned reason = LastReason();
     std::string words = TwReason(reason);
-    if (reason == WPERR_INI_FILE_WRITE) words += ": " + hl_internal::PlatformStorePath();
+    if (reason == WPERR_INI_FILE_WRITE) {
+        const std::string path = hl_internal::PlatformStorePath();
+        words += ": " + (path.empty() ? "no place for it (set OS2_DESKTOP_DB or HOME)" : path);
+    }
     return Report(TW_REFUSED, object, words);
 }

@@ -309,11 +309,38 @@ TEST_F(TwCommand, SqlAndLongSetupsAreStoredAsWritten) {
 }
 
 TEST_F(TwCommand, AStoreThatCannotBeWrittenOrStaysLocked) {
-    // A store whose folder is a file: nothing can be created.
+    // A store whose folder is a file, or that is a folder or a FIFO: nothing
+    // can be created there. A query finds no store behind a file (so the
+    // well-known objects answer) and nothing in a folder.
     hltest::WriteFile(dir.file("file"), "x");
-    const std::string nowhere = dir.file("file/desktop.db");
-    RunResult r = hltest::RunTw({"255189", PINES}, {.env = {{"OS2_DESKTOP_DB", nowhere}}});
-    EXPECT_EQ(r.err, "tw: 255189: the store cannot be written (INI_FILE_WRITE): " + nowhere + "\n");
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    struct Place {
+        std::string path;
+        bool query;                       // whether to query it too
+        std::optional<std::string> shown; // what a query of 255189 shows
+    } places[] = {{dir.file("file/desktop.db"), true, "OBJECTID=<WP_DESKTOP>;TITLE=Desktop;\n"},
+                  {dir.path(), true, std::nullopt},
+                  {dir.file("fifo"), false, std::nullopt}};
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.path);
+        RunResult set = hltest::RunTw({"255189", PINES}, {.env = {{"OS2_DESKTOP_DB", p.path}}});
+        EXPECT_EQ(set.err,
+                  "tw: 255189: the store cannot be written (INI_FILE_WRITE): " + p.path + "\n");
+        EXPECT_EQ(set.status, 1);
+        if (!p.query) continue;
+        RunResult get = hltest::RunTw({"255189"}, {.env = {{"OS2_DESKTOP_DB", p.path}}});
+        EXPECT_EQ(get.out, p.shown.value_or(""));
+        EXPECT_EQ(get.status, p.shown ? 0 : 1) << get.err;
+    }
+    EXPECT_FALSE(hltest::FileExists(dir.file("file/desktop.db")));
+    RunResult r;
+
+    // No place for a store at all.
+    r = hltest::RunTw({"255189", PINES}, {.env = {{"OS2_DESKTOP_DB", std::nullopt},
+                                                  {"XDG_DATA_HOME", std::nullopt},
+                                                  {"HOME", std::nullopt}}});
+    EXPECT_EQ(r.err, "tw: 255189: the store cannot be written (INI_FILE_WRITE): no place for it "
+                     "(set OS2_DESKTOP_DB or HOME)\n");
     EXPECT_EQ(r.status, 1);
 
     // Another process holds the store's write lock past the busy timeout.
