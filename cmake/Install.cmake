@@ -39,7 +39,7 @@ target_compile_features(libhl INTERFACE cxx_std_17)
 target_link_libraries(libhl INTERFACE $<BUILD_INTERFACE:PkgConfig::SQLITE3>
                                            $<INSTALL_INTERFACE:SQLite::SQLite3>)
 
-# --- Runtime: the command and its manual page --------------------------------
+# --- Runtime: the commands and their manual pages ---------------------------
 install(TARGETS hl tw RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 
 # The copyright file Debian asks of every package.
