@@ -1,7 +1,8 @@
 # Installation and packaging.
 #
 # `cmake --install` puts in place two components:
-#   Runtime      bin/hl and its manual page, share/man/man1/hl.1.gz
+#   Runtime      bin/hl and bin/tw and their manual pages,
+#                share/man/man1/hl.1.gz and tw.1.gz
 #   Development  the support library as one static archive,
 #                lib/<triplet>/libhl.a; its public headers, one a folder,
 #                under include/hl/ (include/hl/text/cstring.h ...); a CMake
@@ -60,7 +61,7 @@ function(hl_gzip_file source name)
     set(hl_gzipped ${hl_gzipped} ${out} PARENT_SCOPE)
 endfunction()
 file(MAKE_DIRECTORY ${hl_doc_build})
-set(HL_MANUAL_PAGES hl)
+set(HL_MANUAL_PAGES hl tw)
 foreach(page ${HL_MANUAL_PAGES})
     configure_file(${PROJECT_SOURCE_DIR}/man/${page}.1.in ${PROJECT_BINARY_DIR}/man/${page}.1 @ONLY)
     hl_gzip_file(${PROJECT_BINARY_DIR}/man/${page}.1 ${page}.1)
@@ -70,7 +71,7 @@ hl_gzip_file(${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog)
 add_custom_target(hl_documents ALL DEPENDS ${hl_gzipped})
 
 # --- Runtime: the commands and their manual pages ----------------------------
-install(TARGETS hl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+install(TARGETS hl tw RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 foreach(page ${HL_MANUAL_PAGES})
     install(FILES ${hl_doc_build}/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
             COMPONENT Runtime)
@@ -153,6 +154,7 @@ string(CONCAT CPACK_DEBIAN_RUNTIME_DESCRIPTION
     "hl OBJECTID asks the desktop object store for the handle of the object\n"
     "with that object ID (such as <WP_DESKTOP>), prints it in decimal and ends\n"
     "with it as its exit status (its low byte), so that scripts can use it.\n"
+    "tw OBJECT SETUP changes the object's settings by handle or object ID.\n"
     "The objects live in a per-user SQLite database.")
 if(HL_STATIC)
     # The command is linked statically: it needs no other package.

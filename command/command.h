@@ -1,18 +1,105 @@
-// The hl command: query a desktop object for its handle.
+// The commands hl and tw: query a desktop object for its handle, and change
+// (or show) a desktop object's settings by handle or object ID.
 //
-//   hl OBJECTID   writes the handle of the object in unsigned decimal, with no
-//                 line end, and ends with the handle as its result code
-//                 ("hl <WP_DESKTOP>" => "255189", result 255189).
-//   hl            shows the banner and the paged usage text, result 0.
+//   hl OBJECTID         writes the handle of the object in unsigned decimal,
+//                       with no line end, and ends with the handle as its
+//                       result code ("hl <WP_DESKTOP>" => "255189", result
+//                       255189).
+//   tw OBJECT SETUP     applies the setup string SETUP to the object; prints
+//                       nothing, result 0.
+//   tw OBJECT           writes the object's settings as one setup string and
+//                       a newline, result 0.
+//   hl, tw              show the banner and the paged usage text, result 0.
 #pragma once
 
-// The command's entry: `argc` and `argv` as the start-up code splits the
+#include <cstddef>
+#include <string>
+
+#include <hl/platform/internal.h>
+
+// The hl command's entry: `argc` and `argv` as the start-up code splits the
 // command line. Only argv[1] is used; further arguments are ignored. The
 // object ID is handed to the object service exactly as it arrived. Returns
 // the handle (0 when there is no such object) or, without an argument, the
 // usage screen's result.
 int HlMain(int argc, char** argv);
 
-// The usage screen: banner, version gate and the usage text paged a screen
+// hl's usage screen: banner, version gate and the usage text paged a screen
 // at a time. Returns 0; the version gate may end the process itself.
 int ShowUsageScreen();
+
+// The tw command's entry. OBJECT (argv[1]) is a handle in unsigned decimal
+// as hl prints it (1 to 4294967295: digits only, no sign, blank or leading
+// zero) or an object ID such as "<WP_DESKTOP>". With SETUP (argv[2]) the
+// setup string is applied through WinSetObjectData; without it the object's
+// settings are written to standard output (see TwComposeSettings). Failures
+// write one line "tw: OBJECT: reason" to standard error (OBJECT as
+// DescribeArgument shows it). Returns
+//   TW_OK        done (also: no argument, the usage screen was shown; its
+//                version gate may end the process with -1 instead);
+//   TW_REFUSED   no such object, or the store refused the change (an
+//                ill-formed setup, a taken OBJECTID, the store locked by
+//                another process past the busy timeout, a store that cannot
+//                be written), or the settings cannot be written out;
+//   TW_USAGE     OBJECT is neither a handle in range nor a well-formed object
+//                ID, a handle of 0, a third argument, an argument that is not
+//                UTF-8, a setup longer than TW_MAX_SETUP bytes.
+// Nothing is asked of the store before the arguments have passed.
+//   tw 255189 "BACKGROUND=C:\OS2\BITMAP\PINES.BMP;" => TW_OK, no output
+//   tw 007                                          => TW_USAGE
+int TwMain(int argc, char** argv);
+constexpr int TW_OK = 0;
+constexpr int TW_REFUSED = 1;
+constexpr int TW_USAGE = 2;
+
+// tw's usage screen, as hl's with tw's name, title and text. Returns 0.
+int ShowTwUsageScreen();
+
+namespace hl_internal::command {
+
+// The usage screen both commands share: PrintBanner with `program`, `title`
+// and the build date as version text ("Jun 16 1995"), then `text` through
+// PageText with PAGE_PAUSE | ASK_ERASE_PROMPT, the banner's lines counted
+// into the first page of 18. Returns 0; the version gate may end the process.
+int ShowScreen(const char* program, const char* title, const char* text);
+
+// The longest setup string tw takes, in bytes. The object services take
+// longer ones; the bound keeps a mistaken argument (a file's content, say)
+// out of the store, far above any setup the desktop uses.
+constexpr std::size_t TW_MAX_SETUP = 65535;
+
+// True when `text` is well-formed UTF-8: no stray continuation byte, no
+// overlong form, no surrogate, nothing above U+10FFFF.
+//   "PINES.BMP" => true    "caf\xc3\xa9" => true    "caf\xe9" => false
+//   "\xc0\xaf" => false (overlong "/")
+bool IsUtf8(const char* text);
+
+// Reads OBJECT as a handle: digits only, 1 to 4294967295. Returns null and
+// sets `*handle`, or says what is wrong with it. An argument that begins
+// with "<" is not a handle: the caller takes it as an object ID.
+//   "255189" => null, 255189      "0" => "a handle of 0 names no object"
+//   "+5", " 5", "007", "4294967296", "x" => a reason
+const char* ParseHandle(const char* text, HOBJECT* handle);
+
+// The argument `text` as a message shows it: bytes outside printable ASCII
+// as \xHH, and at most 40 characters of it, "..." after a longer one.
+//   "<WP_DESKTOP>" => "<WP_DESKTOP>"      "a\nb" => "a\x0Ab"
+std::string DescribeArgument(const char* text);
+
+// The settings of `info` as one setup string: "OBJECTID=<id>;" when the
+// object has an ID, "TITLE=title;", then every other setting "KEY=value;"
+// by key. Applied to the object, the string changes nothing. False when the
+// title holds ";", which a setup string cannot carry.
+//   {"<WP_DESKTOP>", "Desktop", {BACKGROUND: "C:\P.BMP"}}
+//       => "OBJECTID=<WP_DESKTOP>;TITLE=Desktop;BACKGROUND=C:\P.BMP;"
+bool TwComposeSettings(const hl_internal::PlatformObjectInfo& info, std::string& setup);
+
+// Words for a Workplace Shell error number that WinGetLastError gave after a
+// failed object service call, ending with the error's name in parentheses.
+//   WPERR_OBJECT_NOT_FOUND => "no such object (OBJECT_NOT_FOUND)"
+//   WPERR_SEMAPHORE_ERROR  => "the store stayed locked by another program past
+//                              the busy timeout (SEMAPHORE_ERROR)"
+//   5913                   => "the store refused the change (INVALID_FLAGS)"
+std::string TwReason(unsigned error);
+
+} // namespace hl_internal::command

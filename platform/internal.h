@@ -35,6 +35,29 @@ APIRET PlatformHostPath(PCSZ os2Path, std::string& hostPath);
 //   "TITLE=A;title=B;" => {TITLE: B}      "X" => false      "" => {}
 bool PlatformParseSetup(PCSZ setup, std::map<std::string, std::string>& settings);
 
+// Host path of the store the object services use now (OS2_DESKTOP_DB, else
+// the default of <hl/platform/os2.h>); empty when neither can be had.
+std::string PlatformStorePath();
+
+// One object of the desktop object store as it stands.
+struct PlatformObjectInfo {
+    HOBJECT handle = 0;
+    std::string objectId; // empty when it has none
+    std::string className;
+    std::string title;
+    std::string location; // the folder's object ID or path; "" for the desktop
+    // Every "KEY=value;" entry a setup gave it, by key (OBJECTID and TITLE
+    // among them when a setup gave them; the fields above are what counts).
+    std::map<std::string, std::string> settings;
+};
+
+// Reads the object `handle` back from the store into `info`. False when there
+// is no such object or the store cannot be read; WinGetLastError then gives
+// WPERR_OBJECT_NOT_FOUND. Writes nothing and never creates the store: until
+// there is one, the well-known objects answer (with no settings).
+//   255189, no store yet => {255189, "<WP_DESKTOP>", "WPDesktop", "Desktop", "", {}}
+bool PlatformQueryObjectInfo(HOBJECT handle, PlatformObjectInfo& info);
+
 // Packs a host time (seconds since 1970-01-01 00:00:00 UTC) as the wall
 // clock of the user's zone. A moment whose wall-clock year lies outside
 // 1980..2107 packs as all-zero fields.

@@ -189,6 +189,35 @@ HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, U
 // applied. One transaction.
 BOOL WinSetObjectData(HOBJECT handle, PCSZ setup);
 
+// Why the last object service call failed. Each failing WinQueryObject,
+// WinCreateObject or WinSetObjectData records an error ID: the severity in
+// the high 16 bits (SEVERITY_ERROR), the Workplace Shell error number in the
+// low 16 bits. WinGetLastError returns the ID recorded last and clears it;
+// 0 when no call failed since. The anchor block is not looked at: a process
+// has one (NULLHANDLE will do).
+//   WinSetObjectData(7, "A=1;") fails => WinGetLastError(NULLHANDLE)
+//       == 0x00081714 (SEVERITY_ERROR, WPERR_OBJECT_NOT_FOUND), then 0
+typedef ULONG HAB;     // anchor block handle
+typedef ULONG ERRORID; // severity << 16 | error number
+constexpr HAB NULLHANDLE = 0;
+constexpr ULONG SEVERITY_ERROR = 0x0008;
+ERRORID WinGetLastError(HAB hab);
+
+// The error numbers the object services record (the low 16 bits):
+constexpr ULONG WPERR_INVALID_CLASS = 0x1701;    // not a known class
+constexpr ULONG WPERR_SEMAPHORE_ERROR = 0x1704;  // another process held the
+                                                 // store's lock past the
+                                                 // busy timeout
+constexpr ULONG WPERR_INI_FILE_WRITE = 0x1711;   // the store cannot be
+                                                 // written (or created)
+constexpr ULONG WPERR_INVALID_FOLDER = 0x1712;   // no such location
+constexpr ULONG WPERR_OBJECT_NOT_FOUND = 0x1714; // no such object (also: the
+                                                 // store cannot be read)
+constexpr ULONG WPERR_INVALID_BUFFER = 0x1717;   // an ill-formed setup string
+constexpr ULONG WPERR_ALREADY_EXISTS = 0x1718;   // the object ID is taken
+constexpr ULONG WPERR_INVALID_FLAGS = 0x1719;    // creation flags above 2
+constexpr ULONG WPERR_INVALID_OBJECTID = 0x1720; // an ill-formed object ID
+
 // ---------------------------------------------------------------------------
 // Clock, zone and file stamps
 // ---------------------------------------------------------------------------

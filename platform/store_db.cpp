@@ -211,6 +211,7 @@ sqlite3* WriteConnection() {
     }
     Configure(db);
     if (!Initialise(db)) {
+        NoteConnectionFailure(sqlite3_extended_errcode(db));
         sqlite3_close_v2(db);
         return nullptr;
     }

@@ -39,8 +39,23 @@ bool IsFolderClass(const char* className);
 sqlite3* ReadConnection(bool* missing);
 sqlite3* WriteConnection();
 
+// Why a call failed, for WinGetLastError: Fail records the Workplace Shell
+// error number `wperr` (with SEVERITY_ERROR) and returns false, so that a
+// failing step can `return Fail(...)`. FailOnStore records what the last
+// SQLite result on `db` says: WPERR_SEMAPHORE_ERROR for a lock held past the
+// busy timeout, else WPERR_INI_FILE_WRITE. FailOnConnection does the same
+// for a WriteConnection that gave null, from the result NoteConnectionFailure
+// kept (none kept: WPERR_INI_FILE_WRITE).
+// FailureCount counts the failures recorded so far.
+bool Fail(ULONG wperr);
+unsigned FailureCount();
+bool FailOnStore(sqlite3* db);
+bool FailOnConnection();
+void NoteConnectionFailure(int sqliteResult);
+
 // Runs `body` inside BEGIN IMMEDIATE ... COMMIT; rolls back when `body`
-// returns false or the commit fails. True when committed.
+// returns false or the commit fails. True when committed. A failure that
+// `body` did not record itself is recorded with FailOnStore.
 template <typename Body> bool InWriteTransaction(sqlite3* db, Body body);
 bool Exec(sqlite3* db, const char* sql);
 
@@ -65,8 +80,14 @@ class Statement {
 };
 
 template <typename Body> bool InWriteTransaction(sqlite3* db, Body body) {
-    if (!Exec(db, "BEGIN IMMEDIATE")) return false;
-    if (body() && Exec(db, "COMMIT")) return true;
+    if (!Exec(db, "BEGIN IMMEDIATE")) return FailOnStore(db);
+    const unsigned failures = FailureCount();
+    if (body()) {
+        if (Exec(db, "COMMIT")) return true;
+        FailOnStore(db);
+    } else if (FailureCount() == failures) {
+        FailOnStore(db);
+    }
     Exec(db, "ROLLBACK");
     return false;
 }

@@ -4,6 +4,7 @@
 #include <hl/platform/store_internal.h>
 #include <hl/platform/testing.h>
 
+using hl_internal::store::Fail;
 using hl_internal::store::Statement;
 
 namespace {
@@ -70,9 +71,11 @@ bool LocationExists(sqlite3* db, PCSZ location) {
 // object, or on a store error.
 bool Apply(sqlite3* db, HOBJECT handle, const std::map<std::string, std::string>& settings) {
     if (auto id = settings.find("OBJECTID"); id != settings.end()) {
-        if (!hl_internal::store::IsWellFormedId(id->second.c_str())) return false;
+        if (!hl_internal::store::IsWellFormedId(id->second.c_str()))
+            return Fail(WPERR_INVALID_OBJECTID);
         HOBJECT owner = 0;
-        if (!LookUp(db, id->second, &owner) || (owner != 0 && owner != handle)) return false;
+        if (!LookUp(db, id->second, &owner)) return false;
+        if (owner != 0 && owner != handle) return Fail(WPERR_ALREADY_EXISTS);
         Statement s(db, "UPDATE objects SET object_id = ?1 WHERE handle = ?2");
         if (!s.ok() ||
             s.bind(1, id->second).bind(2, static_cast<long long>(handle)).step() != SQLITE_DONE)
@@ -98,49 +101,50 @@ bool Apply(sqlite3* db, HOBJECT handle, const std::map<std::string, std::string>
 } // namespace
 
 HOBJECT WinQueryObject(PCSZ objectId) {
-    if (!hl_internal::store::IsWellFormedId(objectId)) return 0;
+    if (!hl_internal::store::IsWellFormedId(objectId)) return Fail(WPERR_INVALID_OBJECTID);
     bool missing = false;
-    sqlite3* db = hl_internal::store::ReadConnection(&missing);
-    if (db == nullptr) {
-        const hl_internal::store::WellKnown* w =
-            missing ? hl_internal::store::FindWellKnown(objectId) : nullptr;
-        return w ? w->handle : 0;
-    }
     HOBJECT handle = 0;
-    return LookUp(db, objectId, &handle) ? handle : 0;
+    if (sqlite3* db = hl_internal::store::ReadConnection(&missing); db != nullptr) {
+        if (!LookUp(db, objectId, &handle)) handle = 0;
+    } else if (const hl_internal::store::WellKnown* w =
+                   missing ? hl_internal::store::FindWellKnown(objectId) : nullptr) {
+        handle = w->handle;
+    }
+    return handle != 0 ? handle : Fail(WPERR_OBJECT_NOT_FOUND);
 }
 
 HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, ULONG flags) {
-    if (!hl_internal::store::IsKnownClass(className) || title == nullptr ||
-        flags > CO_UPDATEIFEXISTS)
-        return 0;
+    if (!hl_internal::store::IsKnownClass(className)) return Fail(WPERR_INVALID_CLASS);
+    if (flags > CO_UPDATEIFEXISTS) return Fail(WPERR_INVALID_FLAGS);
     std::map<std::string, std::string> settings;
-    if (!hl_internal::PlatformParseSetup(setup, settings)) return 0;
+    if (title == nullptr || !hl_internal::PlatformParseSetup(setup, settings))
+        return Fail(WPERR_INVALID_BUFFER);
     auto id = settings.find("OBJECTID");
-    if (id != settings.end() && !hl_internal::store::IsWellFormedId(id->second.c_str())) return 0;
+    if (id != settings.end() && !hl_internal::store::IsWellFormedId(id->second.c_str()))
+        return Fail(WPERR_INVALID_OBJECTID);
     sqlite3* db = hl_internal::store::WriteConnection();
-    if (db == nullptr) return 0;
+    if (db == nullptr) return hl_internal::store::FailOnConnection();
 
     HOBJECT result = 0;
     bool committed = hl_internal::store::InWriteTransaction(db, [&] {
-        if (!LocationExists(db, location)) return false;
+        if (!LocationExists(db, location)) return Fail(WPERR_INVALID_FOLDER);
         if (id != settings.end()) {
             HOBJECT existing = 0;
             if (!LookUp(db, id->second, &existing)) return false;
             if (existing != 0) {
-                if (flags == CO_FAILIFEXISTS) return false;
+                if (flags == CO_FAILIFEXISTS) return Fail(WPERR_ALREADY_EXISTS);
                 if (flags == CO_UPDATEIFEXISTS) {
                     result = existing;
                     return Apply(db, existing, settings);
                 }
                 if (hl_internal::store::FindWellKnown(id->second.c_str()))
-                    return false; // never replaced
+                    return Fail(WPERR_ALREADY_EXISTS); // never replaced
                 Statement del(db, "DELETE FROM objects WHERE handle = ?1");
                 if (!del.ok() ||
                     del.bind(1, static_cast<long long>(existing)).step() != SQLITE_DONE)
                     return false;
                 // The replaced object may have been the location itself.
-                if (!LocationExists(db, location)) return false;
+                if (!LocationExists(db, location)) return Fail(WPERR_INVALID_FOLDER);
             }
         }
         HOBJECT handle = NextHandle(db, hl_internal::store::IsFileSystemClass(className));
@@ -162,14 +166,17 @@ HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, U
 BOOL WinSetObjectData(HOBJECT handle, PCSZ setup) {
     if (g_failSetObjectData > 0) {
         --g_failSetObjectData;
-        return FALSE_;
+        return Fail(WPERR_INI_FILE_WRITE);
     }
+    if (handle == 0) return Fail(WPERR_OBJECT_NOT_FOUND);
     std::map<std::string, std::string> settings;
-    if (handle == 0 || !hl_internal::PlatformParseSetup(setup, settings)) return FALSE_;
+    if (!hl_internal::PlatformParseSetup(setup, settings)) return Fail(WPERR_INVALID_BUFFER);
     sqlite3* db = hl_internal::store::WriteConnection();
-    if (db == nullptr) return FALSE_;
-    bool committed = hl_internal::store::InWriteTransaction(
-        db, [&] { return HandleExists(db, handle) && Apply(db, handle, settings); });
+    if (db == nullptr) return hl_internal::store::FailOnConnection();
+    bool committed = hl_internal::store::InWriteTransaction(db, [&] {
+        if (!HandleExists(db, handle)) return Fail(WPERR_OBJECT_NOT_FOUND);
+        return Apply(db, handle, settings);
+    });
     return committed ? TRUE_ : FALSE_;
 }
 
@@ -188,11 +195,12 @@ bool hl_internal::PlatformQueryObjectInfo(HOBJECT handle, hl_internal::PlatformO
                 w.handle, w.objectId, w.className, w.title, i == 0 ? "" : "<WP_DESKTOP>", {}};
             return true;
         }
-        return false;
+        return Fail(WPERR_OBJECT_NOT_FOUND);
     }
     Statement s(db, "SELECT handle, COALESCE(object_id, ''), class, title, location "
                     "FROM objects WHERE handle = ?1");
-    if (!s.ok() || s.bind(1, static_cast<long long>(handle)).step() != SQLITE_ROW) return false;
+    if (!s.ok() || s.bind(1, static_cast<long long>(handle)).step() != SQLITE_ROW)
+        return Fail(WPERR_OBJECT_NOT_FOUND);
     hl_internal::PlatformObjectInfo out;
     out.handle = static_cast<HOBJECT>(s.intColumn(0));
     out.objectId = s.textColumn(1);
@@ -200,10 +208,12 @@ bool hl_internal::PlatformQueryObjectInfo(HOBJECT handle, hl_internal::PlatformO
     out.title = s.textColumn(3);
     out.location = s.textColumn(4);
     Statement st(db, "SELECT key, value FROM settings WHERE handle = ?1");
-    if (!st.ok()) return false;
+    if (!st.ok()) return Fail(WPERR_OBJECT_NOT_FOUND);
     st.bind(1, static_cast<long long>(handle));
-    while (st.step() == SQLITE_ROW)
+    int rc = SQLITE_ROW;
+    while ((rc = st.step()) == SQLITE_ROW)
         out.settings[st.textColumn(0)] = st.textColumn(1);
+    if (rc != SQLITE_DONE) return Fail(WPERR_OBJECT_NOT_FOUND);
     info = out;
     return true;
 }

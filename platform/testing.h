@@ -19,20 +19,8 @@ namespace hl_internal {
 void PlatformForgetDriveDirs();
 
 // --- The desktop object store -------------------------------------------------
-struct PlatformObjectInfo {
-    HOBJECT handle = 0;
-    std::string objectId; // empty when it has none
-    std::string className;
-    std::string title;
-    std::string location;
-    std::map<std::string, std::string> settings;
-};
-
-// Host path of the store the object services use now.
-std::string PlatformStorePath();
-
-// Reads one object back from the store (false when there is none).
-bool PlatformQueryObjectInfo(HOBJECT handle, PlatformObjectInfo& info);
+// (PlatformStorePath, PlatformObjectInfo and PlatformQueryObjectInfo:
+// <hl/platform/internal.h>.)
 
 // Number of objects in the store, the well-known ones included; -1 when the
 // store cannot be read (0 objects stored yet counts the well-known ones).

@@ -1,18 +1,25 @@
 #!/bin/bash
-# Start-to-exit time of `hl "<WP_DESKTOP>"` (Release build) against a static
-# do-nothing C program, /bin/true and the sqlite3 shell running the same
-# query on the same store; medians of 300 runs each (hyperfine).
+# Start-to-exit time of `hl "<WP_DESKTOP>"`, `tw HANDLE SETUP` and
+# `tw HANDLE` (Release build) against a static do-nothing C program, /bin/true
+# and the sqlite3 shell doing the same on the same store; medians of 300 runs
+# each (hyperfine).
 #   1. no store yet (the well-known objects answer): hl, nothing, /bin/true
 #   2. a store of 300 objects: hl, nothing, the sqlite3 shell
+#   3. the same store: tw HANDLE SETUP, nothing, the shell's same update
+#   4. the same store: tw HANDLE, nothing, the shell's same select
+# In 3 and 4 "sqlite only" is a static program that opens the store and runs
+# the shell's SQL: what SQLite itself costs, the floor under tw.
 # Usage: bench/startup/run.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$top/build/release}
 hl=$build/command/hl
+tw=$build/command/tw
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cc -O2 -static -o "$work/nothing" "$top/bench/startup/nothing.c"
+cc -O2 -static -o "$work/sqlite_only" "$top/bench/startup/sqlite_only.c" -lsqlite3 -lm 2>/dev/null
 store=$work/desktop.db
 "$build/bench/startup/bench_store_fill" "$store" 300 >/dev/null
 
@@ -27,6 +34,27 @@ query="SELECT handle FROM objects WHERE object_id='<WP_DESKTOP>'"
 OS2_DESKTOP_DB=$store run "$work/b.csv" -n "nothing" "$work/nothing" \
     -n "hl (store)" "$hl <WP_DESKTOP>" -n "sqlite3 shell (store)" "sqlite3 -readonly $store \"$query\""
 
+# tw on one object in the middle of the store: the update is one write
+# transaction, as tw's is; the select reads the object's fields and settings.
+handle=$(OS2_DESKTOP_DB=$store "$hl" "<BENCH_150>" || true)
+update="PRAGMA busy_timeout=5000; BEGIN IMMEDIATE; INSERT INTO settings(handle, key, value) \
+VALUES($handle, 'BACKGROUND', 'PINES.BMP') \
+ON CONFLICT(handle, key) DO UPDATE SET value = excluded.value; COMMIT;"
+select="SELECT object_id, title FROM objects WHERE handle = $handle; \
+SELECT key, value FROM settings WHERE handle = $handle ORDER BY key;"
+# Both must work before their times count (hyperfine -i ignores failures).
+OS2_DESKTOP_DB=$store "$tw" "$handle" "BACKGROUND=PINES.BMP;"
+sqlite3 "$store" "$update" >/dev/null
+"$work/sqlite_only" "$store" "$update"
+[ "$(OS2_DESKTOP_DB=$store "$tw" "$handle")" = "OBJECTID=<BENCH_150>;TITLE=Bench;BACKGROUND=PINES.BMP;" ]
+OS2_DESKTOP_DB=$store run "$work/c.csv" -n "nothing" "$work/nothing" \
+    -n "tw HANDLE SETUP" "$tw $handle BACKGROUND=PINES.BMP;" \
+    -n "sqlite3 shell update" "sqlite3 $store \"$update\"" \
+    -n "sqlite only update" "$work/sqlite_only $store \"$update\""
+OS2_DESKTOP_DB=$store run "$work/d.csv" -n "nothing" "$work/nothing" \
+    -n "tw HANDLE" "$tw $handle" -n "sqlite3 shell select" "sqlite3 -readonly $store \"$select\"" \
+    -n "sqlite only select" "$work/sqlite_only $store \"$select\""
+
 awk -F, 'FNR == 1 { file++; next }
     { i++; name[i] = $1; med[i] = $4 * 1e6; f[i] = file; if (FNR == 2) ref[file] = med[i] }
     END {
@@ -35,4 +63,9 @@ awk -F, 'FNR == 1 { file++; next }
         r = med[3] / ref[1]
         printf "goal: hl (no store) <= 1.50x nothing: %.2fx %s\n", r, (r <= 1.5 ? "MET" : "NOT MET")
         printf "      hl (store): %.2fx nothing, %.2fx the sqlite3 shell\n", med[5] / ref[2], med[5] / med[6]
-    }' "$work/a.csv" "$work/b.csv"
+        for (k = 8; k <= 12; k += 4) {
+            r = med[k] / med[k + 1]
+            printf "goal: %s <= 0.50x the sqlite3 shell: %.2fx %s (%.2fx nothing; sqlite only %.2fx the shell)\n",
+                name[k], r, (r <= 0.5 ? "MET" : "NOT MET"), med[k] / ref[f[k]], med[k + 2] / med[k + 1]
+        }
+    }' "$work/a.csv" "$work/b.csv" "$work/c.csv" "$work/d.csv"

@@ -2,8 +2,7 @@
 // text and its "More" prompt, under a pseudo-terminal and without a terminal.
 #include <gtest/gtest.h>
 
-#include <regex>
-
+#include "tests/command/screen.h"
 #include "tests/support/harness.h"
 #include "tests/support/pty.h"
 #include <hl/console/console.h>
@@ -35,43 +34,18 @@ const char* const USAGE[15] = {
     "   tw 255189 \"BACKGROUND=C:\\OS2\\BITMAP\\PINES.BMP;\"",
 };
 
-const std::string PROMPT = "More [yes/no] ";
-const std::string ERASE = "\r" + std::string(69, ' ') + "\r";
+using screentest::ERASE;
+using screentest::OnTerminal;
+using screentest::PROMPT;
+using screentest::VersionIn;
 
 // Usage lines `first` to `last` (from 1), each with its newline.
 std::string Usage(int first, int last) {
-    std::string text;
-    for (int i = first; i <= last; ++i)
-        text += std::string(USAGE[i - 1]) + "\n";
-    return text;
+    return screentest::Lines(USAGE, first, last);
 }
 
 std::string Banner(const std::string& version) {
-    return std::string("HL by Brockmere (") + ContactAddress + ")\n" +
-           "Query Desktop Object for its HANDLE\n" + CopyrightLine + "\n" +
-           "Public Domain Version " + version + "\n" +
-           "This program is in the public domain: anyone may use, copy and change it.\n" +
-           "It comes with no warranty of any kind.\n" + "\n";
-}
-
-// The version text on banner line 4 of `out`: the build date, "Jun 16 1995".
-std::string VersionIn(const std::string& out) {
-    std::smatch m;
-    if (!std::regex_search(out, m, std::regex("Public Domain Version ([^\r\n]*)"))) return "?";
-    std::string version = m[1];
-    EXPECT_TRUE(std::regex_match(
-        version, std::regex("(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [1-9][0-9]? "
-                            "[0-9]{4}")))
-        << version;
-    return version;
-}
-
-// As the terminal shows standard output: a newline becomes CR LF.
-std::string OnTerminal(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
+    return screentest::Banner("HL", "Query Desktop Object for its HANDLE", version);
 }
 
 class UsageScreen : public ::testing::Test {

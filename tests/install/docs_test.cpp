@@ -36,14 +36,20 @@ std::map<std::string, std::string> ReadmeExamples(const std::string& readme) {
 
 } // namespace
 
-TEST(Docs, ManualPageRendersWithoutWarnings) {
-    hltest::RunOptions o;
-    o.env = {{"LC_ALL", "C"}};
-    hltest::RunResult r =
-        hltest::Run({HL_GROFF, "-ww", "-man", "-Tutf8", std::string(HL_MANUAL_DIR) + "/hl.1"}, o);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find("hl - query a desktop object for its handle"), std::string::npos);
+TEST(Docs, ManualPagesRenderWithoutWarnings) {
+    const std::pair<const char*, const char*> pages[] = {
+        {"hl", "hl - query a desktop object for its handle"},
+        {"tw", "tw - change a desktop object's settings"}};
+    for (const auto& [page, name] : pages) {
+        SCOPED_TRACE(page);
+        hltest::RunOptions o;
+        o.env = {{"LC_ALL", "C"}};
+        hltest::RunResult r = hltest::Run(
+            {HL_GROFF, "-ww", "-man", "-Tutf8", std::string(HL_MANUAL_DIR) + "/" + page + ".1"}, o);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find(name), std::string::npos);
+    }
 }
 
 TEST(Docs, ReadmeExamplesAreTheSourcesTheConsumerCompiles) {

@@ -41,8 +41,10 @@ const char CONSUMER_OUTPUT[] =
 // Every file the installation puts in place, relative to the prefix.
 const std::set<std::string> INSTALLED_FILES = {
     "bin/hl",
+    "bin/tw",
     "share/man/man1/hl.1.gz",
     "share/lintian/overrides/hl",
+    "share/man/man1/tw.1.gz",
     "share/doc/hl/copyright",
     "share/doc/hl/changelog.gz",
     "share/doc/hl/changelog.Debian.gz",
@@ -150,6 +152,20 @@ void ExpectDesktopHandle(const std::string& hl, const std::string& dir) {
     EXPECT_FALSE(fs::exists(dir + "/desktop.db"));
 }
 
+// Runs a tw binary from the same tree on the desktop with a store path in
+// `dir`: the usage screen's example, then the query that shows it.
+void ExpectDesktopChanged(const std::string& tw, const std::string& dir) {
+    RunOptions o;
+    o.env = {{"OS2_DESKTOP_DB", dir + "/desktop.db"}};
+    RunResult r = hltest::Run({tw, "255189", "BACKGROUND=C:\\OS2\\BITMAP\\PINES.BMP;"}, o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    r = hltest::Run({tw, "<WP_DESKTOP>"}, o);
+    EXPECT_EQ(r.out,
+              "OBJECTID=<WP_DESKTOP>;TITLE=Desktop;BACKGROUND=C:\\OS2\\BITMAP\\PINES.BMP;\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 } // namespace
 
 class Installed : public ::testing::Test {
@@ -185,6 +201,7 @@ class Installed : public ::testing::Test {
 TEST_F(Installed, TreeHoldsTheCommandItsPageTheLibraryAndThePublicHeadersOnly) {
     EXPECT_EQ(FilesBelow(prefix_), INSTALLED_FILES);
     ExpectDesktopHandle(prefix_ + "/bin/hl", Dir("installed-hl"));
+    ExpectDesktopChanged(prefix_ + "/bin/tw", Dir("installed-tw"));
     // The public headers declare the OS/2 surface and the library's routines
     // only: no internal helper, no test seam.
     for (const auto& file : INSTALLED_FILES) {
@@ -289,7 +306,8 @@ TEST_F(Installed, DebianPackagesHoldTheirFilesAndTheCommandRuns) {
         {hlDeb,
          "Package: hl\nVersion: " DEB_VERSION "\nSection: utils\n",
          "Query a desktop object for its handle",
-         {"./usr/bin/hl", "./usr/share/man/man1/hl.1.gz", "./usr/share/lintian/overrides/hl",
+         {"./usr/bin/hl", "./usr/bin/tw", "./usr/share/man/man1/hl.1.gz",
+          "./usr/share/man/man1/tw.1.gz", "./usr/share/lintian/overrides/hl",
           "./usr/share/doc/hl/copyright", "./usr/share/doc/hl/changelog.gz",
           "./usr/share/doc/hl/changelog.Debian.gz"}},
         {devDeb,
@@ -336,18 +354,29 @@ TEST_F(Installed, DebianPackagesHoldTheirFilesAndTheCommandRuns) {
         EXPECT_EQ(r.out.find("\nE: "), std::string::npos) << r.out;
     }
 
-    // The packaged command is static (its package depends on nothing) and
-    // runs; its manual page renders.
-    RunResult r = hltest::Run({HL_LDD, root + "/usr/bin/hl"});
-    EXPECT_NE(r.status, 0) << "dynamically linked:\n" << r.out;
+    // The packaged commands are static (their package depends on nothing)
+    // and run; their manual pages render.
+    RunResult r;
+    for (const char* command : {"hl", "tw"}) {
+        r = hltest::Run({HL_LDD, root + "/usr/bin/" + command});
+        EXPECT_NE(r.status, 0) << command << " is dynamically linked:\n" << r.out;
+    }
     ExpectDesktopHandle(root + "/usr/bin/hl", Dir("packaged-hl"));
+    ExpectDesktopChanged(root + "/usr/bin/tw", Dir("packaged-tw"));
     RunOptions ascii;
     ascii.env = {{"LC_ALL", "C"}, {"MANWIDTH", "80"}};
-    ASSERT_TRUE(Succeeds({HL_MAN, "-l", root + "/usr/share/man/man1/hl.1.gz"}, ascii, &r));
-    EXPECT_NE(r.out.find("hl - query a desktop object for its handle"), std::string::npos) << r.out;
-    // The page's footer carries the build's version and date.
-    EXPECT_NE(r.out.find("hl " HL_VERSION), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(HL_BUILD_DATE), std::string::npos) << r.out;
+    const std::pair<const char*, const char*> pages[] = {
+        {"hl", "hl - query a desktop object for its handle"},
+        {"tw", "tw - change a desktop object's settings"}};
+    for (const auto& [page, name] : pages) {
+        ASSERT_TRUE(
+            Succeeds({HL_MAN, "-l", root + "/usr/share/man/man1/" + std::string(page) + ".1.gz"},
+                     ascii, &r));
+        EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
+        // The page's footer carries the build's version and date.
+        EXPECT_NE(r.out.find("hl " HL_VERSION), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(HL_BUILD_DATE), std::string::npos) << r.out;
+    }
 
     // The library package works where it was unpacked (hl.pc finds its
     // prefix from its own place).

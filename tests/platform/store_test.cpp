@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <sqlite3.h>
@@ -264,6 +265,52 @@ TEST(SetupParse, EntriesKeysAndErrors) {
             EXPECT_EQ(out, c.settings);
         }
     }
+}
+
+TEST_F(StoreTest, FailedCallsTellWhyThroughWinGetLastError) {
+    const HOBJECT a = Create("OBJECTID=<A>;");
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(Create("OBJECTID=<B>;"), 0u);
+    EXPECT_EQ(WinGetLastError(NULLHANDLE), 0u); // nothing failed yet
+    hl_internal::PlatformObjectInfo info;
+    struct Case {
+        const char* call;
+        std::function<bool()> fails;
+        ULONG error;
+    };
+    const Case cases[] = {
+        {"query ill-formed", [] { return WinQueryObject("WP_DESKTOP") == 0; },
+         WPERR_INVALID_OBJECTID},
+        {"query unknown", [] { return WinQueryObject("<NONE>") == 0; }, WPERR_OBJECT_NOT_FOUND},
+        {"set handle 0", [] { return !WinSetObjectData(0, "A=1;"); }, WPERR_OBJECT_NOT_FOUND},
+        {"set unknown", [] { return !WinSetObjectData(0x2FFFE, "A=1;"); }, WPERR_OBJECT_NOT_FOUND},
+        {"set ill-formed", [&] { return !WinSetObjectData(a, "A=1;B"); }, WPERR_INVALID_BUFFER},
+        {"set bad ID", [&] { return !WinSetObjectData(a, "OBJECTID=A;"); }, WPERR_INVALID_OBJECTID},
+        {"set taken ID", [&] { return !WinSetObjectData(a, "OBJECTID=<B>;"); },
+         WPERR_ALREADY_EXISTS},
+        {"create class", [] { return WinCreateObject("NoClass", "T", "", "<WP_DESKTOP>", 0) == 0; },
+         WPERR_INVALID_CLASS},
+        {"create flags", [&] { return Create("", "WPProgram", "<WP_DESKTOP>", 3) == 0; },
+         WPERR_INVALID_FLAGS},
+        {"create ill-formed", [&] { return Create("X") == 0; }, WPERR_INVALID_BUFFER},
+        {"create nowhere", [&] { return Create("", "WPProgram", "<NOWHERE>") == 0; },
+         WPERR_INVALID_FOLDER},
+        {"create exists", [&] { return Create("OBJECTID=<A>;") == 0; }, WPERR_ALREADY_EXISTS},
+        {"read unknown", [&] { return !hl_internal::PlatformQueryObjectInfo(0x2FFFE, info); },
+         WPERR_OBJECT_NOT_FOUND},
+    };
+    const std::string before = Sql(db, "SELECT group_concat(handle || object_id) FROM objects");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        ASSERT_TRUE(c.fails());
+        EXPECT_EQ(WinGetLastError(NULLHANDLE), (SEVERITY_ERROR << 16) | c.error);
+        EXPECT_EQ(WinGetLastError(NULLHANDLE), 0u); // read once, then cleared
+    }
+    EXPECT_EQ(Sql(db, "SELECT group_concat(handle || object_id) FROM objects"), before);
+    // A call that succeeds leaves the last failure as it was.
+    ASSERT_FALSE(WinSetObjectData(a, "X"));
+    ASSERT_TRUE(WinSetObjectData(a, "X=1;"));
+    EXPECT_EQ(WinGetLastError(NULLHANDLE), (SEVERITY_ERROR << 16) | WPERR_INVALID_BUFFER);
 }
 
 TEST_F(StoreTest, HostileIdsFindNothingAndChangeNothing) {

@@ -198,10 +198,27 @@ std::string HlPath() {
     return HL_BINARY;
 }
 
-RunResult RunHl(const std::vector<std::string>& args, const RunOptions& options) {
-    std::vector<std::string> argv{HlPath()};
+namespace {
+
+RunResult RunCommand(const std::string& path, const std::vector<std::string>& args,
+                     const RunOptions& options) {
+    std::vector<std::string> argv{path};
     argv.insert(argv.end(), args.begin(), args.end());
     return Run(argv, options);
+}
+
+} // namespace
+
+RunResult RunHl(const std::vector<std::string>& args, const RunOptions& options) {
+    return RunCommand(HlPath(), args, options);
+}
+
+std::string TwPath() {
+    return TW_BINARY;
+}
+
+RunResult RunTw(const std::vector<std::string>& args, const RunOptions& options) {
+    return RunCommand(TwPath(), args, options);
 }
 
 ScopedEnv::ScopedEnv(const std::string& name, const std::optional<std::string>& value)

@@ -63,6 +63,10 @@ RunResult RunHl(const std::vector<std::string>& args, const RunOptions& options 
 // Path of the built hl command.
 std::string HlPath();
 
+// The same for the built tw command.
+RunResult RunTw(const std::vector<std::string>& args, const RunOptions& options = {});
+std::string TwPath();
+
 // Sets or removes an environment variable of the test process for the life
 // of the object, restoring the old value afterwards.
 class ScopedEnv {

@@ -1,0 +1,26 @@
+// The usage screen of the commands: the banner, then the usage text a page
+// at a time.
+#include <iostream>
+
+#include <hl/command/command.h>
+#include <hl/console/console.h>
+
+// The build date, "Jun 16 1995" (the day without a leading zero or blank),
+// from SOURCE_DATE_EPOCH when the build sets it: see CMakeLists.txt.
+#ifndef HL_BUILD_DATE
+#error "HL_BUILD_DATE must be defined by the build"
+#endif
+
+namespace {
+
+constexpr std::uint32_t USAGE_PAGE_FLAGS = PAGE_PAUSE | ASK_ERASE_PROMPT; // 0x8100
+constexpr std::uint32_t USAGE_PAGE_LENGTH = 18;
+
+} // namespace
+
+int hl_internal::command::ShowScreen(const char* program, const char* title, const char* text) {
+    int lines = PrintBanner(program, title, HL_BUILD_DATE);
+    PageText(text, USAGE_PAGE_FLAGS, static_cast<std::uint32_t>(lines), USAGE_PAGE_LENGTH,
+             std::cout);
+    return 0;
+}

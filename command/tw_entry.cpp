@@ -1,0 +1,78 @@
+// tw: change a desktop object's settings, or show them.
+#include <cstring>
+#include <iostream>
+
+#include <hl/command/command.h>
+
+using namespace hl_internal::command;
+
+namespace {
+
+int Report(int result, const char* object, const std::string& reason) {
+    std::cerr << "tw: " << DescribeArgument(object) << ": " << reason << std::endl;
+    return result;
+}
+
+// The reason WinGetLastError gives for the call that failed just now.
+unsigned LastReason() {
+    return WinGetLastError(NULLHANDLE) & 0xFFFF;
+}
+
+// Finds OBJECT: a handle as it stands, or an object ID through
+// WinQueryObject. Returns TW_OK and sets `*handle`, or reports.
+int FindObject(const char* object, HOBJECT* handle) {
+    if (*object != '<') {
+        const char* problem = ParseHandle(object, handle);
+        return problem ? Report(TW_USAGE, object, problem) : TW_OK;
+    }
+    *handle = WinQueryObject(object);
+    if (*handle != 0) return TW_OK;
+    unsigned reason = LastReason();
+    if (reason == WPERR_INVALID_OBJECTID)
+        return Report(TW_USAGE, object,
+                      "ill-formed object ID: write it as <NAME>, without \";\", \"<\", \">\" or "
+                      "control characters in the name (INVALID_OBJECTID)");
+    return Report(TW_REFUSED, object, TwReason(reason));
+}
+
+int ShowSettings(const char* object, HOBJECT handle) {
+    hl_internal::PlatformObjectInfo info;
+    if (!hl_internal::PlatformQueryObjectInfo(handle, info))
+        return Report(TW_REFUSED, object, TwReason(LastReason()));
+    std::string setup;
+    if (!TwComposeSettings(info, setup))
+        return Report(TW_REFUSED, object,
+                      "its title holds \";\", which a setup string cannot carry");
+    std::cout << setup << '\n';
+    if (!std::cout.flush())
+        return Report(TW_REFUSED, object, "the settings cannot be written to standard output");
+    return TW_OK;
+}
+
+} // namespace
+
+int TwMain(int argc, char** argv) {
+    if (argc < 2 || argv == nullptr || argv[1] == nullptr) return ShowTwUsageScreen();
+    const char* object = argv[1];
+    const char* setup = argc > 2 ? argv[2] : nullptr;
+    if (argc > 3) return Report(TW_USAGE, object, "too many arguments; usage: tw OBJECT [SETUP]");
+    if (!IsUtf8(object)) return Report(TW_USAGE, object, "the object is not UTF-8 text");
+    if (setup != nullptr) {
+        if (std::strlen(setup) > TW_MAX_SETUP)
+            return Report(TW_USAGE, object,
+                          "the setup string is longer than " + std::to_string(TW_MAX_SETUP) +
+                              " bytes");
+        if (!IsUtf8(setup)) return Report(TW_USAGE, object, "the setup string is not UTF-8 text");
+    }
+    HOBJECT handle = 0;
+    if (int found = FindObject(object, &handle); found != TW_OK) return found;
+    if (setup == nullptr) return ShowSettings(object, handle);
+    if (WinSetObjectData(handle, setup)) return TW_OK;
+    unsigned reason = LastReason();
+    std::string words = TwReason(reason);
+    if (reason == WPERR_INI_FILE_WRITE) {
+        const std::string path = hl_internal::PlatformStorePath();
+        words += ": " + (path.empty() ? "no place for it (set OS2_DESKTOP_DB or HOME)" : path);
+    }
+    return Report(TW_REFUSED, object, words);
+}

@@ -1,0 +1,516 @@
+// The tw command as a process: standard output and error bytes, exit status
+// and what the store holds afterwards.
+#include <gtest/gtest.h>
+#include <set>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <thread>
+
+#include "tests/command/screen.h"
+#include "tests/support/harness.h"
+#include "tests/support/privilege.h"
+#include "tests/support/pty.h"
+#include <hl/platform/internal.h>
+#include <hl/platform/os2.h>
+#include <hl/platform/testing.h>
+
+using hltest::RunResult;
+using hltest::ScopedEnv;
+using hltest::TempDir;
+
+namespace {
+
+const std::string PINES = "BACKGROUND=C:\\OS2\\BITMAP\\PINES.BMP;";
+
+// Everything the store holds, one line a row, for before-and-after checks.
+std::string Dump(const std::string& path) {
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return "(cannot open)";
+    }
+    for (const char* sql :
+         {"SELECT * FROM objects ORDER BY handle", "SELECT * FROM settings ORDER BY handle, key",
+          "SELECT * FROM counters ORDER BY name"}) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) out += "(no table)\n";
+        while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const unsigned char* t = sqlite3_column_text(st, i);
+                out += (t ? reinterpret_cast<const char*>(t) : "NULL") + std::string("|");
+            }
+            out += "\n";
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// The arguments as a trace shows them.
+std::string Join(const std::vector<std::string>& args) {
+    std::string out;
+    for (const std::string& a : args)
+        out += "[" + a.substr(0, 40) + "] ";
+    return out;
+}
+
+class TwCommand : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::string db = dir.file("store/desktop.db");
+    ScopedEnv storeEnv{"OS2_DESKTOP_DB", db};
+
+    RunResult Tw(const std::vector<std::string>& args) {
+        return hltest::RunTw(args, {.env = {{"OS2_DESKTOP_DB", db}}});
+    }
+    RunResult Hl(const std::vector<std::string>& args) {
+        return hltest::RunHl(args, {.env = {{"OS2_DESKTOP_DB", db}}});
+    }
+    // The settings tw shows for `object`, without the newline.
+    std::string Shown(const std::string& object) {
+        RunResult r = Tw({object});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(!r.out.empty() && r.out.back() == '\n') << r.out;
+        return r.out.empty() ? r.out : r.out.substr(0, r.out.size() - 1);
+    }
+    // A failure case: the arguments and standard error after "tw: ".
+    struct Failure {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    // Each case fails with `status`, its one line on standard error and no
+    // output.
+    void ExpectFailures(const std::vector<Failure>& cases, int status) {
+        for (const Failure& c : cases) {
+            SCOPED_TRACE(Join(c.args));
+            RunResult r = Tw(c.args);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "tw: " + c.err + "\n");
+            EXPECT_EQ(r.status, status);
+        }
+    }
+    void ExpectDone(const RunResult& r) {
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+};
+
+TEST_F(TwCommand, TheUsageScreensExampleWorksAsWritten) {
+    ExpectDone(Tw({"255189", PINES})); // creates the store
+    EXPECT_TRUE(hltest::FileExists(db));
+    RunResult hl = Hl({"<WP_DESKTOP>"});
+    EXPECT_EQ(hl.out, "255189");
+    RunResult shown = Tw({hl.out});
+    EXPECT_EQ(shown.out, "OBJECTID=<WP_DESKTOP>;TITLE=Desktop;" + PINES + "\n");
+    EXPECT_EQ(shown.err, "");
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(Shown("<WP_DESKTOP>"), "OBJECTID=<WP_DESKTOP>;TITLE=Desktop;" + PINES);
+}
+
+TEST_F(TwCommand, QueriesWriteNoFile) {
+    // Without a store the well-known objects answer, and none is created.
+    EXPECT_EQ(Shown("255189"), "OBJECTID=<WP_DESKTOP>;TITLE=Desktop;");
+    EXPECT_EQ(Shown("<WP_DRIVES>"), "OBJECTID=<WP_DRIVES>;TITLE=Drives;");
+    RunResult r = Tw({"131073"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(hltest::FileExists(dir.file("store")));
+
+    // With one, the query leaves its folder as it found it.
+    ASSERT_NE(WinCreateObject("WPProgram", "Editor", "OBJECTID=<ED>;A=1;", "<WP_DESKTOP>", 0), 0u);
+    auto listing = [&] {
+        std::string out;
+        // (The -shm file is SQLite's shared index of the WAL, where readers
+        // take their marks: not the store's content.)
+        for (const char* name : {"desktop.db", "desktop.db-wal", "desktop.db-journal"}) {
+            struct stat st {};
+            if (stat(dir.file(std::string("store/") + name).c_str(), &st) == 0)
+                out += std::string(name) + " " + std::to_string(st.st_size) + " " +
+                       std::to_string(st.st_mtim.tv_sec) + "." +
+                       std::to_string(st.st_mtim.tv_nsec) + "\n";
+        }
+        return out;
+    };
+    const std::string before = listing();
+    const std::string content = hltest::ReadFile(db);
+    EXPECT_EQ(Shown("<ED>"), "OBJECTID=<ED>;TITLE=Editor;A=1;");
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(hltest::ReadFile(db), content);
+}
+
+TEST_F(TwCommand, ChangesALibraryObjectByHandleAndById) {
+    const HOBJECT h = WinCreateObject("WPProgram", "Editor", "OBJECTID=<MY_EDITOR>;EXENAME=E.EXE;",
+                                      "<WP_DESKTOP>", CO_FAILIFEXISTS);
+    ASSERT_NE(h, 0u);
+    const std::string handle = std::to_string(h);
+    EXPECT_EQ(Shown(handle), "OBJECTID=<MY_EDITOR>;TITLE=Editor;EXENAME=E.EXE;");
+
+    ExpectDone(Tw({handle, "STARTUPDIR=C:\\work;exename=VI.EXE;"}));
+    ExpectDone(Tw({"<MY_EDITOR>", "TITLE=Vi;PARAMETERS=%*;"}));
+    hl_internal::PlatformObjectInfo info;
+    ASSERT_TRUE(hl_internal::PlatformQueryObjectInfo(h, info));
+    EXPECT_EQ(info.title, "Vi");
+    EXPECT_EQ(info.settings.at("EXENAME"), "VI.EXE");
+    EXPECT_EQ(info.settings.at("STARTUPDIR"), "C:\\work");
+    EXPECT_EQ(Shown("<MY_EDITOR>"),
+              "OBJECTID=<MY_EDITOR>;TITLE=Vi;EXENAME=VI.EXE;PARAMETERS=%*;STARTUPDIR=C:\\work;");
+
+    // A new object ID: the old one names nothing any more.
+    ExpectDone(Tw({handle, "OBJECTID=<VI>;"}));
+    EXPECT_EQ(Hl({"<VI>"}).out, handle);
+    EXPECT_EQ(Hl({"<MY_EDITOR>"}).out, "0");
+    // An object without an ID shows none.
+    const HOBJECT bare = WinCreateObject("WPProgram", "Bare", "", "<WP_DESKTOP>", 0);
+    EXPECT_EQ(Shown(std::to_string(bare)), "TITLE=Bare;");
+}
+
+TEST_F(TwCommand, TheRoundTripChangesNothing) {
+    // Without a store: the store comes, the settings stay what they were.
+    EXPECT_EQ(Shown("255189"), "OBJECTID=<WP_DESKTOP>;TITLE=Desktop;");
+    ExpectDone(Tw({"255189", Shown("255189")}));
+    EXPECT_EQ(Shown("255189"), "OBJECTID=<WP_DESKTOP>;TITLE=Desktop;");
+
+    const HOBJECT h = WinCreateObject("WPProgram", "Editor",
+                                      "OBJECTID=<ED>;EXENAME=C:\\e.exe;ICON=;NOTE=a b = c 'd';",
+                                      "<WP_DESKTOP>", 0);
+    ASSERT_NE(h, 0u);
+    ASSERT_NE(WinCreateObject("WPFolder", "Other", "OBJECTID=<OTHER>;X=1;", "<WP_DESKTOP>", 0), 0u);
+    const std::string handle = std::to_string(h);
+    const std::string shown = Shown(handle);
+    EXPECT_EQ(shown, "OBJECTID=<ED>;TITLE=Editor;EXENAME=C:\\e.exe;ICON=;NOTE=a b = c 'd';");
+    hl_internal::PlatformObjectInfo before;
+    ASSERT_TRUE(hl_internal::PlatformQueryObjectInfo(h, before));
+
+    // As the shell runs it: tw H "$(tw H)".
+    RunResult r = hltest::Run(
+        {"/bin/sh", "-c", "\"$0\" \"$1\" \"$(\"$0\" \"$1\")\"", hltest::TwPath(), handle},
+        {.env = {{"OS2_DESKTOP_DB", db}}});
+    ExpectDone(r);
+    EXPECT_EQ(Shown(handle), shown);
+    hl_internal::PlatformObjectInfo after;
+    ASSERT_TRUE(hl_internal::PlatformQueryObjectInfo(h, after));
+    EXPECT_EQ(after.objectId, before.objectId);
+    EXPECT_EQ(after.title, before.title);
+    EXPECT_EQ(after.className, before.className);
+    EXPECT_EQ(after.location, before.location);
+    after.settings.erase("TITLE"); // the title, now also given by a setup
+    EXPECT_EQ(after.settings, before.settings);
+
+    // From then on the store stays the same to the byte.
+    const std::string dump = Dump(db);
+    ExpectDone(Tw({handle, Shown(handle)}));
+    ExpectDone(Tw({"255189", Shown("255189")}));
+    EXPECT_EQ(Dump(db), dump);
+}
+
+TEST_F(TwCommand, UsageErrorsAndBadInputChangeNothing) {
+    const std::string notHandle =
+        "neither a handle (1 to 4294967295) nor an object ID such as <WP_DESKTOP>";
+    const std::string badId = "ill-formed object ID: write it as <NAME>, without \";\", \"<\", "
+                              "\">\" or control characters in the name (INVALID_OBJECTID)";
+    const std::vector<Failure> cases = {
+        {{"0"}, "0: a handle of 0 names no object"},
+        {{"0", PINES}, "0: a handle of 0 names no object"},
+        {{"+255189"}, "+255189: a handle has no sign"},
+        {{"-1", PINES}, "-1: a handle has no sign"},
+        {{" 255189"}, " 255189: a handle holds no blanks"},
+        {{"255189\t", PINES}, "255189\\x09: a handle holds no blanks"},
+        {{"2551 89"}, "2551 89: a handle holds no blanks"},
+        {{"0255189"}, "0255189: a handle has no leading zeros"},
+        {{"00"}, "00: a handle has no leading zeros"},
+        {{"4294967296"}, "4294967296: a handle has 32 bits: 1 to 4294967295"},
+        {{"18446744073709551617", PINES},
+         "18446744073709551617: a handle has 32 bits: 1 to 4294967295"},
+        {{"0x3E4DC"}, "0x3E4DC: " + notHandle},
+        {{""}, ": " + notHandle},
+        {{"WP_DESKTOP", PINES}, "WP_DESKTOP: " + notHandle},
+        {{"255189'; DROP TABLE objects; --"}, "255189'; DROP TABLE objects; --: " + notHandle},
+        {{"<WP_DESKTOP"}, "<WP_DESKTOP: " + badId},
+        {{"<>", PINES}, "<>: " + badId},
+        {{"<A;B>"}, "<A;B>: " + badId},
+        {{"<A\nB>", PINES}, "<A\\x0AB>: " + badId},
+        {{"<" + std::string(300, 'Q') + ">"}, "<" + std::string(39, 'Q') + "...: " + badId},
+        {{"255189", PINES, "extra"}, "255189: too many arguments; usage: tw OBJECT [SETUP]"},
+        {{"<WP_\xff>"}, "<WP_\\xFF>: the object is not UTF-8 text"},
+        {{"255189", "TITLE=caf\xe9;"}, "255189: the setup string is not UTF-8 text"},
+        {{"255189", "TITLE=\xc0\xaf;"}, "255189: the setup string is not UTF-8 text"},
+        {{"255189", "TITLE=\xed\xa0\x80;"}, "255189: the setup string is not UTF-8 text"},
+        {{"<WP_DESKTOP>", "A=" + std::string(100 * 1024, 'x') + ";"},
+         "<WP_DESKTOP>: the setup string is longer than 65535 bytes"},
+    };
+    for (bool withStore : {false, true}) {
+        SCOPED_TRACE(withStore ? "with a store" : "without a store");
+        if (withStore) {
+            ASSERT_TRUE(WinSetObjectData(255189, "A=1;"));
+        }
+        const std::string before = Dump(db);
+        ExpectFailures(cases, 2);
+        EXPECT_EQ(hltest::FileExists(dir.file("store")), withStore);
+        EXPECT_EQ(Dump(db), before);
+    }
+}
+
+TEST_F(TwCommand, RefusedChangesSayWhyAndChangeNothing) {
+    const HOBJECT h = WinCreateObject("WPProgram", "A", "OBJECTID=<A>;X=1;", "<WP_DESKTOP>", 0);
+    ASSERT_NE(WinCreateObject("WPProgram", "B", "OBJECTID=<B>;", "<WP_DESKTOP>", 0), 0u);
+    const std::string a = std::to_string(h);
+    const std::vector<Failure> cases = {
+        {{"4294967295", PINES}, "4294967295: no such object (OBJECT_NOT_FOUND)"},
+        {{"4294967295"}, "4294967295: no such object (OBJECT_NOT_FOUND)"},
+        {{"<NO_SUCH>", PINES}, "<NO_SUCH>: no such object (OBJECT_NOT_FOUND)"},
+        {{"<NO_SUCH>"}, "<NO_SUCH>: no such object (OBJECT_NOT_FOUND)"},
+        {{a, "X=2;BROKEN"},
+         a + ": ill-formed setup string: it is KEY=value; entries, keys of letters, digits and _ "
+             "(INVALID_BUFFER)"},
+        {{"<A>", "X=2;K'EY=1;"},
+         "<A>: ill-formed setup string: it is KEY=value; entries, keys of letters, digits and _ "
+         "(INVALID_BUFFER)"},
+        {{a, "X=2;OBJECTID=<B>;"},
+         a + ": the setup's OBJECTID belongs to another object (ALREADY_EXISTS)"},
+        {{a, "X=2;OBJECTID=B;"}, a + ": the setup's OBJECTID is ill-formed (INVALID_OBJECTID)"},
+    };
+    const std::string before = Dump(db);
+    ExpectFailures(cases, 1);
+    EXPECT_EQ(Dump(db), before);
+
+    // A title that holds ";" cannot be shown as a setup string.
+    const HOBJECT odd = WinCreateObject("WPProgram", "A;B", "", "<WP_DESKTOP>", 0);
+    RunResult r = Tw({std::to_string(odd)});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tw: " + std::to_string(odd) +
+                         ": its title holds \";\", which a setup string cannot carry\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(TwCommand, SqlAndLongSetupsAreStoredAsWritten) {
+    const std::string sql = "NOTE=x') DROP TABLE objects --;Q=' OR '1'='1;"
+                            "DROP_TABLE_objects=\"settings\"";
+    ExpectDone(Tw({"<WP_DESKTOP>", sql}));
+    // Keys are stored in upper case, values as they are.
+    EXPECT_EQ(Shown("255189"),
+              "OBJECTID=<WP_DESKTOP>;TITLE=Desktop;DROP_TABLE_OBJECTS=\"settings\";"
+              "NOTE=x') DROP TABLE objects --;Q=' OR '1'='1;");
+    // SQL in a key is no key at all.
+    RunResult r = Tw({"255189", "A=1;X') OR 1=1 --=2;"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(INVALID_BUFFER)"), std::string::npos) << r.err;
+    EXPECT_EQ(hl_internal::PlatformObjectCount(), 9);
+    // UTF-8 is taken; the longest setup tw takes is stored whole.
+    ExpectDone(Tw({"255189", "TITLE=Schreibtisch \xc3\xa9\xf0\x9f\x96\xa5;"}));
+    const std::string longest = "LONG=" + std::string(65535 - 6, 'v') + ";";
+    ExpectDone(Tw({"255189", longest}));
+    hl_internal::PlatformObjectInfo info;
+    ASSERT_TRUE(hl_internal::PlatformQueryObjectInfo(255189, info));
+    EXPECT_EQ(info.title, "Schreibtisch \xc3\xa9\xf0\x9f\x96\xa5");
+    EXPECT_EQ(info.settings.at("LONG").size(), 65535u - 6);
+}
+
+TEST_F(TwCommand, AStoreThatCannotBeWrittenOrStaysLocked) {
+    // A store whose folder is a file, or that is a folder or a FIFO: nothing
+    // can be created there. A query finds no store behind a file (so the
+    // well-known objects answer) and nothing in a folder.
+    hltest::WriteFile(dir.file("file"), "x");
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    struct Place {
+        std::string path;
+        bool query;                       // whether to query it too
+        std::optional<std::string> shown; // what a query of 255189 shows
+    } places[] = {{dir.file("file/desktop.db"), true, "OBJECTID=<WP_DESKTOP>;TITLE=Desktop;\n"},
+                  {dir.path(), true, std::nullopt},
+                  {dir.file("fifo"), false, std::nullopt}};
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.path);
+        RunResult set = hltest::RunTw({"255189", PINES}, {.env = {{"OS2_DESKTOP_DB", p.path}}});
+        EXPECT_EQ(set.err,
+                  "tw: 255189: the store cannot be written (INI_FILE_WRITE): " + p.path + "\n");
+        EXPECT_EQ(set.status, 1);
+        if (!p.query) continue;
+        RunResult get = hltest::RunTw({"255189"}, {.env = {{"OS2_DESKTOP_DB", p.path}}});
+        EXPECT_EQ(get.out, p.shown.value_or(""));
+        EXPECT_EQ(get.status, p.shown ? 0 : 1) << get.err;
+    }
+    EXPECT_FALSE(hltest::FileExists(dir.file("file/desktop.db")));
+    RunResult r;
+
+    // No place for a store at all.
+    r = hltest::RunTw({"255189", PINES}, {.env = {{"OS2_DESKTOP_DB", std::nullopt},
+                                                  {"XDG_DATA_HOME", std::nullopt},
+                                                  {"HOME", std::nullopt}}});
+    EXPECT_EQ(r.err, "tw: 255189: the store cannot be written (INI_FILE_WRITE): no place for it "
+                     "(set OS2_DESKTOP_DB or HOME)\n");
+    EXPECT_EQ(r.status, 1);
+
+    // Another process holds the store's write lock past the busy timeout.
+    ASSERT_TRUE(WinSetObjectData(255189, "A=1;"));
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    r = Tw({"255189", "A=2;"});
+    EXPECT_EQ(r.err, "tw: 255189: the store stayed locked by another program past the busy "
+                     "timeout (SEMAPHORE_ERROR)\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Shown("255189"), "OBJECTID=<WP_DESKTOP>;TITLE=Desktop;A=1;"); // reads go on
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    ExpectDone(Tw({"255189", "A=2;"}));
+
+    // A store the user may not write (a copy of tw where the child can reach it).
+    const std::string tw = dir.file("tw");
+    hltest::WriteFile(tw, hltest::ReadFile(hltest::TwPath()));
+    ASSERT_EQ(chmod(tw.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.file("store").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(db.c_str(), 0644), 0);
+    const int rc = hltest::RunWithoutRoot([&] {
+        RunResult w = hltest::Run({tw, "255189", "A=3;"}, {.env = {{"OS2_DESKTOP_DB", db}}});
+        if (w.status != 1 || w.out != "") return 1;
+        if (w.err != "tw: 255189: the store cannot be written (INI_FILE_WRITE): " + db + "\n")
+            return 2;
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(Shown("255189"), "OBJECTID=<WP_DESKTOP>;TITLE=Desktop;A=2;");
+}
+
+TEST_F(TwCommand, SettingsThatCannotBeWrittenOutAreAFailure) {
+    RunResult r = hltest::Run({"/bin/sh", "-c", "exec \"$0\" 255189 >/dev/full", hltest::TwPath()},
+                              {.env = {{"OS2_DESKTOP_DB", db}}});
+    EXPECT_EQ(r.err, "tw: 255189: the settings cannot be written to standard output\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(TwCommand, EightProcessesAtOnceLoseNothing) {
+    const HOBJECT h =
+        WinCreateObject("WPProgram", "Shared", "OBJECTID=<SHARED>;", "<WP_DESKTOP>", 0);
+    ASSERT_NE(h, 0u);
+    const std::string handle = std::to_string(h);
+    constexpr int kRounds = 20;
+    // Four change the object (by handle and by ID), two read it with tw, two
+    // look it up with hl; each reports what went wrong.
+    const std::string script = R"sh(
+        role=$1; n=$2; handle=$3; i=0
+        while [ $i -lt )sh" + std::to_string(kRounds) +
+                               R"sh( ]; do
+            case $role in
+            set) "$TW" "$handle" "P${n}_$i=v$i;" || echo "set $n $i failed" ;;
+            id)  "$TW" "<SHARED>" "P${n}_$i=v$i;" || echo "id $n $i failed" ;;
+            get) out=$("$TW" "$handle") && case $out in "OBJECTID=<SHARED>;TITLE=Shared;"*) ;;
+                     *) echo "get $n $i: $out" ;; esac ;;
+            hl)  [ "$("$HL" "<SHARED>")" = "$handle" ] || echo "hl $n $i failed" ;;
+            esac
+            i=$((i + 1))
+        done)sh";
+    const char* roles[8] = {"set", "set", "id", "id", "get", "get", "hl", "hl"};
+    std::vector<RunResult> results(8);
+    std::vector<std::thread> runs;
+    for (int n = 0; n < 8; ++n)
+        runs.emplace_back([&, n] {
+            results[static_cast<size_t>(n)] =
+                hltest::Run({"/bin/sh", "-c", script, "sh", roles[n], std::to_string(n), handle},
+                            {.env = {{"OS2_DESKTOP_DB", db},
+                                     {"TW", hltest::TwPath()},
+                                     {"HL", hltest::HlPath()}},
+                             .timeoutSeconds = 240});
+        });
+    for (auto& t : runs)
+        t.join();
+    for (int n = 0; n < 8; ++n) {
+        SCOPED_TRACE(roles[n]);
+        EXPECT_EQ(results[static_cast<size_t>(n)].out, "");
+        EXPECT_EQ(results[static_cast<size_t>(n)].status, 0) << results[static_cast<size_t>(n)].err;
+    }
+    hl_internal::PlatformObjectInfo info;
+    ASSERT_TRUE(hl_internal::PlatformQueryObjectInfo(h, info));
+    for (int n = 0; n < 4; ++n)
+        for (int i = 0; i < kRounds; ++i) {
+            const std::string key = "P" + std::to_string(n) + "_" + std::to_string(i);
+            EXPECT_EQ(info.settings.count(key) ? info.settings.at(key) : "(lost)",
+                      "v" + std::to_string(i))
+                << key;
+        }
+}
+
+// --- The usage screen ------------------------------------------------------
+const char* const TW_USAGE[19] = {
+    "Changes the settings of a desktop object, given by the handle that HL",
+    "returns for it or by its object ID. Without a setup string TW shows",
+    "the object's settings, as one setup string, instead.",
+    "",
+    "usage: tw OBJECT [SETUP]",
+    "",
+    "example:",
+    "",
+    "   hl \"<WP_DESKTOP>\"",
+    "",
+    "   returns the handle of the desktop, lets say it returns 255189",
+    "",
+    "   tw 255189 \"BACKGROUND=C:\\OS2\\BITMAP\\PINES.BMP;\"",
+    "",
+    "   gives the desktop that bitmap as its background, and",
+    "",
+    "   tw 255189",
+    "",
+    "   shows the desktop's settings, the BACKGROUND among them.",
+};
+
+std::string TwUsage(int first, int last) {
+    return screentest::Lines(TW_USAGE, first, last);
+}
+
+std::string TwBanner(const std::string& version) {
+    return screentest::Banner("TW", "Change a Desktop Object's Settings", version);
+}
+
+TEST(TwUsageScreen, NoLineIsLongerThan73Characters) {
+    for (const char* line : TW_USAGE)
+        EXPECT_LE(std::string(line).size(), 73u) << line;
+}
+
+TEST(TwUsageScreen, BannerUsageAndMorePromptUnderATerminal) {
+    using screentest::ERASE;
+    using screentest::OnTerminal;
+    using screentest::PROMPT;
+    TempDir dir;
+    const std::pair<std::string, bool> answers[] = {{"n", false}, {"y", true}};
+    for (const auto& [key, rest] : answers) {
+        SCOPED_TRACE(key);
+        hltest::PtyOptions o;
+        o.cwd = dir.path();
+        o.env = {{"OS2_DESKTOP_DB", dir.file("desktop.db")}, {"OS2_VERSION", std::nullopt}};
+        hltest::PtySession tw({hltest::TwPath()}, o);
+        ASSERT_TRUE(tw.WaitFor(PROMPT));
+        ASSERT_TRUE(tw.WaitForKeyMode());
+        tw.Send(key);
+        hltest::PtyEnd end = tw.Wait();
+        const std::string version = screentest::VersionIn(tw.Output());
+        EXPECT_EQ(tw.Output(), OnTerminal(TwBanner(version) + TwUsage(1, 11)) + PROMPT + key +
+                                   ERASE + (rest ? OnTerminal(TwUsage(12, 19)) : ""));
+        EXPECT_EQ(end.status, 0);
+        EXPECT_TRUE(hltest::SameSettings(tw.SettingsAfter(), tw.SettingsBefore()));
+        EXPECT_FALSE(hltest::FileExists(dir.file("desktop.db")));
+    }
+}
+
+TEST(TwUsageScreen, SameVersionTextAndGateAsHl) {
+    TempDir dir;
+    hltest::RunOptions o;
+    o.newSession = true;
+    o.stdinData = "y";
+    o.env = {{"OS2_DESKTOP_DB", dir.file("desktop.db")}, {"OS2_VERSION", "20.40"}};
+    RunResult tw = hltest::RunTw({}, o);
+    RunResult hl = hltest::RunHl({}, o);
+    const std::string version = screentest::VersionIn(hl.out);
+    EXPECT_EQ(tw.out, TwBanner(version) + TwUsage(1, 11) + screentest::PROMPT + screentest::ERASE +
+                          TwUsage(12, 19));
+    EXPECT_EQ(tw.status, 0);
+    o.env["OS2_VERSION"] = "30.11";
+    tw = hltest::RunTw({}, o);
+    EXPECT_EQ(tw.out, TwBanner(version) + "TW only works on OS/2 versions  2.0 thru 3.1. \n"
+                                          "Contact Brockmere for latest versions.");
+    EXPECT_EQ(tw.status, 255);
+}
+
+} // namespace
