@@ -357,15 +357,12 @@ TEST_F(TwCommand, AStoreThatCannotBeWrittenOrStaysLocked) {
     sqlite3_close(holder);
     ExpectDone(Tw({"255189", "A=2;"}));
 
-    // A store the user may not write (a copy of tw where the child can reach it).
-    const std::string tw = dir.file("tw");
-    hltest::WriteFile(tw, hltest::ReadFile(hltest::TwPath()));
-    ASSERT_EQ(chmod(tw.c_str(), 0755), 0);
+    // A store the user may not write.
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     ASSERT_EQ(chmod(dir.file("store").c_str(), 0755), 0);
     ASSERT_EQ(chmod(db.c_str(), 0644), 0);
     const int rc = hltest::RunWithoutRoot([&] {
-        RunResult w = hltest::Run({tw, "255189", "A=3;"}, {.env = {{"OS2_DESKTOP_DB", db}}});
+        RunResult w = hltest::RunTw({"255189", "A=3;"}, {.env = {{"OS2_DESKTOP_DB", db}}});
         if (w.status != 1 || w.out != "") return 1;
         if (w.err != "tw: 255189: the store cannot be written (INI_FILE_WRITE): " + db + "\n")
             return 2;

@@ -33,6 +33,7 @@ int RunWithoutRoot(const std::function<int()>& body, const std::vector<std::stri
     if (chmod(bin.path().c_str(), 0755) != 0) return 97;
     std::vector<std::string> all = programs;
     all.push_back(HlPath());
+    all.push_back(TwPath());
     for (const auto& program : all) {
         const std::string copy = bin.file(fs::path(program).filename().string());
         std::error_code error;

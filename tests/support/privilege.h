@@ -12,7 +12,7 @@ namespace hltest {
 // runs in a child process that has given up root for the user and group
 // "nobody" (65534), so the folders it uses must let others in (mode 0755 on
 // the way). That user may not reach the build tree (a clone in a home folder
-// of mode 0700): the built hl command and each of `programs` are copied
+// of mode 0700): the built hl and tw commands and each of `programs` are copied
 // first into a folder of their own that everybody may enter, and hltest::Run
 // inside `body` starts the copies in their place. Gives 98 when the child
 // did not end normally, 99 when it could not give up root, 97 when a
