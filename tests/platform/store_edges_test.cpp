@@ -272,6 +272,35 @@ TEST_F(StoreEdges, QueryLeavesTheFolderAsItFoundIt) {
     chmod(folder.c_str(), 0755);
 }
 
+// A store an earlier version left in WAL mode is read as it is, and the next
+// change switches it to the rollback journal with every object kept.
+TEST_F(StoreEdges, StoreLeftInWalModeIsSwitchedByTheNextChange) {
+    auto write = [&](const char* prefix, const char* count) {
+        RunResult r = hltest::Run({STORE_WRITER, prefix, count}, {.env = {{"OS2_DESKTOP_DB", db}}});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out.substr(0, r.out.find('\n'));
+    };
+    const std::string old = write("OLD", "3");
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    EXPECT_EQ(Hl("<OLD_0>", db).out, old);
+
+    const std::string added = write("NEW", "1");
+    EXPECT_EQ(Hl("<OLD_0>", db).out, old);
+    EXPECT_EQ(Hl("<NEW_0>", db).out, added);
+    for (const char* side : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(hltest::FileExists(db + side)) << side;
+    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* mode = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA journal_mode", -1, &mode, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "delete");
+    sqlite3_finalize(mode);
+    sqlite3_close(raw);
+}
+
 // Blanks and tabs around a key are not part of it; a value is kept as
 // written.
 TEST_F(StoreEdges, SetupWithBlanksAroundKeysIsApplied) {
