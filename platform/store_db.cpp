@@ -172,6 +172,7 @@ void Configure(sqlite3* db) {
 sqlite3* WriteConnection() {
     StartWaiting();
     std::string path = hl_internal::PlatformStorePath();
+    if (!SideFilesAreFiles(path)) return nullptr;
     if (g_write.db && g_write.path == path) return g_write.db;
     Close(g_write);
     if (path.empty()) return nullptr;

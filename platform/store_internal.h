@@ -51,6 +51,11 @@ bool IsFolderClass(const char* className);
 sqlite3* ReadConnection(bool* missing);
 sqlite3* WriteConnection();
 
+// False when a file SQLite keeps beside the store at `path` (its journal,
+// WAL or WAL index) is there as something that is no regular file or
+// symbolic link, such as a FIFO: SQLite would wait on it for ever.
+bool SideFilesAreFiles(const std::string& path);
+
 // How long a call waits in all for locks other processes hold.
 constexpr int kBusyTimeoutMs = 5000;
 // Starts the call's wait clock; called by ReadConnection and WriteConnection.

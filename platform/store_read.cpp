@@ -7,7 +7,8 @@
 // created, and the folder of the store stays as it was, writable or not.
 // Before SQLite opens the path, it is checked to be a regular file, so that
 // a FIFO, a socket, a device or a directory is never opened (an open of a
-// FIFO for reading would wait for a writer).
+// FIFO for reading would wait for a writer), and so are the files SQLite
+// looks for beside it.
 #include <cerrno>
 #include <string>
 #include <sys/stat.h>
@@ -44,10 +45,23 @@ bool IsFilledIn(sqlite3* db, bool* missing) {
 
 } // namespace
 
+bool SideFilesAreFiles(const std::string& path) {
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+        struct stat st;
+        if (lstat((path + side).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+            return false;
+    }
+    return true;
+}
+
 sqlite3* ReadConnection(bool* missing) {
     StartWaiting();
     *missing = false;
     std::string path = hl_internal::PlatformStorePath();
+    if (!path.empty() && !SideFilesAreFiles(path)) {
+        *missing = true; // SQLite would wait on it for ever
+        return nullptr;
+    }
     if (g_db && g_path == path) return IsFilledIn(g_db, missing) ? g_db : nullptr;
     if (g_db) sqlite3_close_v2(g_db);
     g_db = nullptr;

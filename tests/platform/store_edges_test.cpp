@@ -142,6 +142,27 @@ TEST_F(StoreEdges, PathsThatAreNoFileAnswerAsNoStoreAtOnce) {
     EXPECT_FALSE(hltest::FileExists(dir.file("fifo.db-journal")));
 }
 
+// A FIFO where SQLite keeps a file beside the store (its journal, WAL or WAL
+// index) holds no call up: queries answer as no store, changes give 0.
+TEST_F(StoreEdges, FifosBesideTheStoreHoldNoCallUp) {
+    const HOBJECT a = Create("OBJECTID=<A>;");
+    ASSERT_NE(a, 0u);
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+        SCOPED_TRACE(side);
+        ASSERT_EQ(mkfifo((db + side).c_str(), 0600), 0);
+        RunResult r;
+        EXPECT_LT(Timed([&] { r = Hl("<WP_DESKTOP>", db); }), kAnswerBound);
+        EXPECT_EQ(r.out, "255189");
+        EXPECT_EQ(Hl("<A>", db).out, "0");
+        HOBJECT h = 1;
+        EXPECT_LT(Timed([&] { h = WinCreateObject("WPProgram", "T", "", "<WP_DESKTOP>", 0); }),
+                  kAnswerBound);
+        EXPECT_EQ(h, 0u);
+        ASSERT_EQ(unlink((db + side).c_str()), 0);
+        EXPECT_EQ(Hl("<A>", db).out, std::to_string(a));
+    }
+}
+
 // Another process holds the store's exclusive lock longer than the busy
 // timeout: every call gives up within it, answers 0 or false and changes
 // nothing; once the lock is gone everything answers as before.
