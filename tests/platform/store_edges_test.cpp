@@ -255,16 +255,16 @@ TEST_F(StoreEdges, QueryLeavesTheFolderAsItFoundIt) {
     const std::string store = folder + "/desktop.db";
     RunResult made = hltest::Run({STORE_WRITER, "Q", "20"}, {.env = {{"OS2_DESKTOP_DB", store}}});
     ASSERT_EQ(made.status, 0) << made.err;
-    const std::string q7 = made.out.substr(0, made.out.find('\n'));
+    const std::string q0 = made.out.substr(0, made.out.find('\n'));
     const std::string before = Listing(folder);
     ASSERT_EQ(before.find("desktop.db-"), std::string::npos) << before;
 
     {
         ScopedEnv storeHere("OS2_DESKTOP_DB", store);
         EXPECT_EQ(Hl("<WP_DESKTOP>", store).out, "255189");
-        EXPECT_EQ(Hl("<Q_0>", store).out, q7);
+        EXPECT_EQ(Hl("<Q_0>", store).out, q0);
         EXPECT_EQ(Hl("<NO_SUCH>", store).out, "0");
-        EXPECT_EQ(std::to_string(WinQueryObject("<Q_0>")), q7);
+        EXPECT_EQ(std::to_string(WinQueryObject("<Q_0>")), q0);
         EXPECT_EQ(hl_internal::PlatformObjectCount(), 29);
         EXPECT_EQ(Listing(folder), before);
     }
@@ -280,7 +280,7 @@ TEST_F(StoreEdges, QueryLeavesTheFolderAsItFoundIt) {
     const std::string readOnly = Listing(folder);
     const int rc = hltest::RunWithoutRoot([&] {
         if (access(folder.c_str(), W_OK) == 0) return 1;
-        for (const auto& [id, out] : {std::pair{"<Q_0>", q7},
+        for (const auto& [id, out] : {std::pair{"<Q_0>", q0},
                                       {"<WP_DESKTOP>", "255189"},
                                       {"<NO_SUCH>", std::string("0")}}) {
             RunResult r = hltest::Run({hl, id}, {.env = {{"OS2_DESKTOP_DB", store}}});
