@@ -147,7 +147,8 @@ APIRET DosQueryCurrentDir(ULONG driveNumber, char* dir, ULONG* length);
 //
 // The objects live in one SQLite file per user (OS2_DESKTOP_DB, which may be
 // a symbolic link), created by the first change with mode 0600 and folders
-// of mode 0700 whatever the umask, in WAL mode, with the well-known objects:
+// of mode 0700 whatever the umask, with a rollback journal and the
+// well-known objects:
 // "<WP_DESKTOP>" (WPDesktop, "Desktop", 255189) and on it the folders
 // "<WP_OS2SYS>", "<WP_CONFIG>", "<WP_PROMPTS>", "<WP_INFO>", "<WP_NOWHERE>",
 // "<WP_TEMPS>" (WPFolder), "<WP_DRIVES>" (WPDrives), "<WP_START>"
@@ -155,7 +156,10 @@ APIRET DosQueryCurrentDir(ULONG driveNumber, char* dir, ULONG* length);
 // others; never 0, never with a zero low byte, never handed out twice.
 // Several processes may change the store at once: every change waits up to
 // a few seconds for another one's lock, also while several writers create
-// the store together.
+// the store together. Every call waits about 5 s in all for locks other
+// processes hold, whatever the lock, then gives 0 or false and changes
+// nothing. A query writes no file and needs read access to the store's file
+// only.
 // ---------------------------------------------------------------------------
 constexpr ULONG CO_FAILIFEXISTS = 0;
 constexpr ULONG CO_REPLACEIFEXISTS = 1;
@@ -167,8 +171,11 @@ constexpr size_t WP_MAX_OBJECTID = 255;
 // Handle of the object whose OBJECTID is `objectId`; 0 when there is none,
 // the ID is ill-formed (not "<" text ">", longer than WP_MAX_OBJECTID, or
 // holding a control character, ";" or a further "<" or ">") or the store
-// cannot be read. Never creates the store; without one (also a file whose
-// creator stopped before it made the tables) the well-known objects answer.
+// cannot be read. Never creates the store and never blocks; without one the
+// well-known objects answer: no file, a path that is no regular file (FIFO,
+// socket, device, directory), a file whose creator stopped before it made
+// the tables, or a store left with a hot journal that only a change may roll
+// back (then the stored objects answer 0 until one does).
 //   WinQueryObject("<WP_DESKTOP>") => 255189
 HOBJECT WinQueryObject(PCSZ objectId);
 
@@ -178,8 +185,9 @@ HOBJECT WinQueryObject(PCSZ objectId);
 // decide: CO_FAILIFEXISTS creates nothing (0), CO_REPLACEIFEXISTS replaces
 // it (new handle; a well-known object is never replaced), CO_UPDATEIFEXISTS
 // applies `setup` to it and returns its handle; other flags give 0.
-// Every "KEY=value;" entry of `setup` is stored (keys upper-cased; a later
-// entry for a key wins; TITLE also renames; a null `setup` is the empty
+// Every "KEY=value;" entry of `setup` is stored (keys upper-cased, blanks
+// and tabs around them ignored, values kept as written; a later entry for a
+// key wins; TITLE also renames; a null `setup` is the empty
 // text). Returns the handle, 0 when nothing was created. One transaction.
 HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, ULONG flags);
 

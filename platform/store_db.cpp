@@ -1,12 +1,23 @@
-// The store's file and its SQLite connections.
+// The store's file, its writing connection and the wait for other
+// processes' locks.
 //
 // One SQLite database per user. It is created on the first change, mode
-// 0600, in WAL mode, with the well-known objects in it. Queries open it
-// read-only and never create it. Every connection waits up to
-// kBusyTimeoutMs for a lock another process holds; every writing
-// transaction is BEGIN IMMEDIATE so that it waits for the write lock at its
-// start instead of failing when it upgrades.
+// 0600, with the well-known objects in it. It keeps a rollback journal
+// (journal_mode=DELETE): a reader then needs nothing but the database file
+// and a read lock on it, so that a query writes no file and needs no write
+// access to the folder; a writer's journal lives only while its transaction
+// does. synchronous stays FULL, which a rollback journal needs to survive a
+// power cut as well as a killed process.
+//
+// Every wait for another process's lock (a read lock, BEGIN IMMEDIATE, the
+// commit's exclusive lock, a journal-mode switch) is bounded by one clock per
+// call: the busy handler gives up kBusyTimeoutMs after the call began,
+// whatever lock the other process holds and however often SQLite asks.
+// Every writing transaction is BEGIN IMMEDIATE so that it waits for the write
+// lock at its start instead of failing when it upgrades.
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -19,14 +30,14 @@
 namespace hl_internal::store {
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
-constexpr int kRetryMs = 5;
-
 struct Connection {
     std::string path;
     sqlite3* db = nullptr;
 };
-Connection g_read, g_write;
+Connection g_write;
+
+using Clock = std::chrono::steady_clock;
+Clock::time_point g_waitEnds;
 
 void Close(Connection& c) {
     if (c.db) sqlite3_close_v2(c.db);
@@ -47,10 +58,11 @@ bool MakeDirs(const std::string& dir) {
 
 // Creates the store's file, or opens it when it is there (the path may be a
 // symbolic link). A file still empty gets mode 0600 whatever the umask;
-// SQLite gives its -wal and -shm files the mode of the database file. False
-// when it cannot be had as a regular file.
+// SQLite gives its journal the mode of the database file. False when it
+// cannot be had as a regular file; opening never blocks (O_NONBLOCK: a FIFO
+// or a device is refused at once).
 bool MakeStoreFile(const std::string& path) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     struct stat st;
     bool ok =
@@ -59,24 +71,23 @@ bool MakeStoreFile(const std::string& path) {
     return ok;
 }
 
-// Closing the connections when the process ends lets the last one out
-// checkpoint the WAL and remove it, so that the next reader does not have to
-// recover it. A process killed before that leaves a WAL that the next writer
-// checkpoints; nothing committed is lost either way.
+// Closing the writing connection when the process ends lets it check a
+// store still in WAL mode back into its file. A reading connection holds no
+// lock between calls and is left to the process's end.
 void CloseAll() {
-    Close(g_read);
     Close(g_write);
 }
 
-void Configure(sqlite3* db) {
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        std::atexit(CloseAll);
-        hl_internal::PlatformOnDirectExit(CloseAll);
-    }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    sqlite3_extended_result_codes(db, 1);
+// Waits a little for a lock and says whether to try again: 1, 2, 4, 8 then
+// 10 ms at a time, never past the call's clock.
+int OnBusy(void*, int tries) {
+    const auto left = g_waitEnds - Clock::now();
+    if (left <= Clock::duration::zero()) return 0;
+    const auto step = std::chrono::milliseconds(tries < 4 ? 1 << tries : 10);
+    const auto wait = std::min<Clock::duration>(left, step);
+    sqlite3_sleep(static_cast<int>(
+        std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(wait).count())));
+    return 1;
 }
 
 const char* const kSchema = R"sql(
@@ -97,37 +108,28 @@ CREATE TABLE IF NOT EXISTS counters(
 INSERT OR IGNORE INTO counters VALUES('abstract', 131073), ('filesystem', 196609);
 )sql";
 
-bool IsBusy(int rc) {
-    return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
-}
-
-// The journal mode is a property of the file: it is set once, outside any
-// transaction. Changing it takes the file's exclusive lock, for which SQLite
-// does not call the busy handler: a writer that finds another one setting up
-// a new store at the same moment tries again for up to kBusyTimeoutMs.
-bool SetWalMode(sqlite3* db) {
-    for (int waited = 0;; waited += kRetryMs) {
-        int rc = SQLITE_OK;
-        std::string journal;
-        {
-            Statement mode(db, "PRAGMA journal_mode");
-            rc = mode.ok() ? mode.step() : sqlite3_errcode(db);
-            if (rc == SQLITE_ROW) journal = mode.textColumn(0);
-        }
-        if (journal == "wal") return true;
-        if (rc == SQLITE_ROW) {
-            Statement set(db, "PRAGMA journal_mode=WAL");
-            rc = set.ok() ? set.step() : sqlite3_errcode(db);
-            if (rc == SQLITE_ROW && set.textColumn(0) == "wal") return true;
-        }
-        if (!IsBusy(rc) || waited >= kBusyTimeoutMs) return false;
-        sqlite3_sleep(kRetryMs);
+// The journal mode is a property of the file. A store left in WAL mode (by
+// an earlier version) is switched to the rollback journal; that takes the
+// file's exclusive lock, which SQLite asks for once without waiting: when
+// another process has the store open, the store stays in WAL mode for now,
+// which serves writers as well, and a later writer switches it.
+bool UseRollbackJournal(sqlite3* db) {
+    std::string journal;
+    {
+        Statement mode(db, "PRAGMA journal_mode");
+        if (!mode.ok() || mode.step() != SQLITE_ROW) return false;
+        journal = mode.textColumn(0);
     }
+    if (journal == "wal") {
+        Statement set(db, "PRAGMA journal_mode=DELETE");
+        if (set.ok()) set.step(); // busy: stays in WAL mode for now
+    }
+    return true;
 }
 
 bool Initialise(sqlite3* db) {
-    if (!SetWalMode(db)) return false;
-    if (!Exec(db, "PRAGMA synchronous=NORMAL") || !Exec(db, "PRAGMA journal_size_limit=1048576") ||
+    if (!UseRollbackJournal(db)) return false;
+    if (!Exec(db, "PRAGMA journal_size_limit=1048576") ||
         !Exec(db, "PRAGMA wal_autocheckpoint=100") || !Exec(db, "PRAGMA foreign_keys=ON"))
         return false;
     return InWriteTransaction(db, [&] {
@@ -158,45 +160,19 @@ bool Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// True when the store at `db` holds its tables; false with `*missing` set
-// when it does not yet (its creator was stopped before it filled it in), and
-// false on a read error.
-bool IsFilledIn(sqlite3* db, bool* missing) {
-    Statement version(db, "PRAGMA user_version");
-    if (!version.ok() || version.step() != SQLITE_ROW) return false;
-    *missing = version.intColumn(0) == 0;
-    return !*missing;
+void StartWaiting() {
+    g_waitEnds = Clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
 }
 
-sqlite3* ReadConnection(bool* missing) {
-    *missing = false;
-    std::string path = hl_internal::PlatformStorePath();
-    if (g_read.db && g_read.path == path)
-        return IsFilledIn(g_read.db, missing) ? g_read.db : nullptr;
-    Close(g_read);
-    struct stat st;
-    if (path.empty() || stat(path.c_str(), &st) != 0) {
-        *missing = path.empty() || errno == ENOENT || errno == ENOTDIR;
-        return nullptr;
-    }
-    if (S_ISREG(st.st_mode) && st.st_size == 0) {
-        *missing = true; // created but never initialised
-        return nullptr;
-    }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return nullptr;
-    }
-    Configure(db);
-    g_read.db = db;
-    g_read.path = path;
-    return IsFilledIn(db, missing) ? db : nullptr;
+void Configure(sqlite3* db) {
+    sqlite3_busy_handler(db, OnBusy, nullptr);
+    sqlite3_extended_result_codes(db, 1);
 }
 
 sqlite3* WriteConnection() {
+    StartWaiting();
     std::string path = hl_internal::PlatformStorePath();
+    if (!SideFilesAreFiles(path)) return nullptr;
     if (g_write.db && g_write.path == path) return g_write.db;
     Close(g_write);
     if (path.empty()) return nullptr;
@@ -208,6 +184,12 @@ sqlite3* WriteConnection() {
         SQLITE_OK) {
         sqlite3_close_v2(db);
         return nullptr;
+    }
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit(CloseAll);
+        hl_internal::PlatformOnDirectExit(CloseAll);
     }
     Configure(db);
     if (!Initialise(db)) {

@@ -31,11 +31,23 @@ bool IsKnownClass(const char* className);
 bool IsFileSystemClass(const char* className);
 bool IsFolderClass(const char* className);
 
-// A connection to the store, or null. ReadConnection opens read-only and
-// never creates anything; it gives null with `*missing` set when there is no
-// store yet (no file, an empty one, or one whose creator stopped before it
-// made the tables). WriteConnection creates the store (mode 0600, WAL, the
-// well-known objects) when it is missing or not filled in.
+// A connection to the store, or null. Each call starts the clock of
+// WaitForLocks: every wait of the call for another process's lock ends
+// kBusyTimeoutMs after it.
+//
+// ReadConnection opens read-only, never creates, writes or blocks on
+// anything and asks for no shared memory: it gives null with `*missing` set
+// when no committed store can be read but the well-known objects stand: no
+// file, a path that is no regular file (FIFO, socket, device, directory), an
+// empty file, a store whose creator stopped before it made the tables, or
+// one that needs a recovery only a writer may do (a hot journal). Null with
+// `*missing` clear: the store cannot be read (no access, damaged, locked
+// past the busy timeout).
+//
+// WriteConnection creates the store (mode 0600, rollback journal, the
+// well-known objects) when it is missing or not filled in, and switches a
+// store left in WAL mode to the rollback journal when nobody else has it
+// open.
 sqlite3* ReadConnection(bool* missing);
 sqlite3* WriteConnection();
 
@@ -52,6 +64,19 @@ unsigned FailureCount();
 bool FailOnStore(sqlite3* db);
 bool FailOnConnection();
 void NoteConnectionFailure(int sqliteResult);
+
+// False when a file SQLite keeps beside the store at `path` (its journal,
+// WAL or WAL index) is there as something that is no regular file or
+// symbolic link, such as a FIFO: SQLite would wait on it for ever.
+bool SideFilesAreFiles(const std::string& path);
+
+// How long a call waits in all for locks other processes hold.
+constexpr int kBusyTimeoutMs = 5000;
+// Starts the call's wait clock; called by ReadConnection and WriteConnection.
+void StartWaiting();
+// Gives `db` the busy handler that waits until the call's wait clock runs
+// out, and extended result codes.
+void Configure(sqlite3* db);
 
 // Runs `body` inside BEGIN IMMEDIATE ... COMMIT; rolls back when `body`
 // returns false or the commit fails. True when committed. A failure that

@@ -4,11 +4,12 @@
 # and the sqlite3 shell doing the same on the same store; medians of 300 runs
 # each (hyperfine).
 #   1. no store yet (the well-known objects answer): hl, nothing, /bin/true
-#   2. a store of 300 objects: hl, nothing, the sqlite3 shell
+#   2. a store of 300 objects: hl, nothing, the sqlite3 shell's same query
 #   3. the same store: tw HANDLE SETUP, nothing, the shell's same update
 #   4. the same store: tw HANDLE, nothing, the shell's same select
-# In 3 and 4 "sqlite only" is a static program that opens the store and runs
-# the shell's SQL: what SQLite itself costs, the floor under tw.
+# In 2 to 4 "sqlite only" is a static C program that opens the store and runs
+# the shell's SQL through the same SQLite archive: what SQLite itself costs,
+# the floor under any command that opens the store once.
 # Usage: bench/startup/run.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -32,7 +33,8 @@ OS2_DESKTOP_DB=$work/none.db run "$work/a.csv" -n nothing "$work/nothing" -n tru
     -n "hl (no store)" "$hl <WP_DESKTOP>"
 query="SELECT handle FROM objects WHERE object_id='<WP_DESKTOP>'"
 OS2_DESKTOP_DB=$store run "$work/b.csv" -n "nothing" "$work/nothing" \
-    -n "hl (store)" "$hl <WP_DESKTOP>" -n "sqlite3 shell (store)" "sqlite3 -readonly $store \"$query\""
+    -n "hl (store)" "$hl <WP_DESKTOP>" -n "sqlite3 shell (store)" "sqlite3 -readonly $store \"$query\"" \
+    -n "sqlite only (store)" "$work/sqlite_only $store \"$query\""
 
 # tw on one object in the middle of the store: the update is one write
 # transaction, as tw's is; the select reads the object's fields and settings.
@@ -62,8 +64,12 @@ awk -F, 'FNR == 1 { file++; next }
         for (k = 1; k <= i; k++) printf "%-22s %12.0f %11.2fx\n", name[k], med[k], med[k] / ref[f[k]]
         r = med[3] / ref[1]
         printf "goal: hl (no store) <= 1.50x nothing: %.2fx %s\n", r, (r <= 1.5 ? "MET" : "NOT MET")
-        printf "      hl (store): %.2fx nothing, %.2fx the sqlite3 shell\n", med[5] / ref[2], med[5] / med[6]
-        for (k = 8; k <= 12; k += 4) {
+        r = med[5] / ref[2]
+        printf "goal: hl (store) <= 1.50x nothing: %.2fx %s\n", r, (r <= 1.5 ? "MET" : "NOT MET")
+        r = med[5] / med[6]
+        printf "goal: hl (store) <= 0.30x the sqlite3 shell: %.2fx %s (sqlite only %.2fx nothing, %.2fx the shell)\n",
+            r, (r <= 0.3 ? "MET" : "NOT MET"), med[7] / ref[2], med[7] / med[6]
+        for (k = 9; k <= 13; k += 4) {
             r = med[k] / med[k + 1]
             printf "goal: %s <= 0.50x the sqlite3 shell: %.2fx %s (%.2fx nothing; sqlite only %.2fx the shell)\n",
                 name[k], r, (r <= 0.5 ? "MET" : "NOT MET"), med[k] / ref[f[k]], med[k + 2] / med[k + 1]

@@ -151,8 +151,9 @@ TEST_F(HlCommand, DamagedStoreAnswersZero) {
     RunResult r = RunHl({"<WP_DESKTOP>"}, {.env = {{"OS2_DESKTOP_DB", dir.file("junk.db")}}});
     EXPECT_EQ(r.out, "0");
     EXPECT_EQ(r.status, 0);
+    // A directory is no store at all: the well-known objects answer.
     r = RunHl({"<WP_DESKTOP>"}, {.env = {{"OS2_DESKTOP_DB", dir.path()}}});
-    EXPECT_EQ(r.out, "0");
+    EXPECT_EQ(r.out, "255189");
     EXPECT_EQ(r.signal, 0);
 }
 

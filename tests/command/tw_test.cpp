@@ -310,27 +310,25 @@ TEST_F(TwCommand, SqlAndLongSetupsAreStoredAsWritten) {
 
 TEST_F(TwCommand, AStoreThatCannotBeWrittenOrStaysLocked) {
     // A store whose folder is a file, or that is a folder or a FIFO: nothing
-    // can be created there. A query finds no store behind a file (so the
-    // well-known objects answer) and nothing in a folder.
+    // can be created there, and a query finds no store, so the well-known
+    // objects answer.
     hltest::WriteFile(dir.file("file"), "x");
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    const std::string desktop = "OBJECTID=<WP_DESKTOP>;TITLE=Desktop;\n";
     struct Place {
         std::string path;
-        bool query;                       // whether to query it too
-        std::optional<std::string> shown; // what a query of 255189 shows
-    } places[] = {{dir.file("file/desktop.db"), true, "OBJECTID=<WP_DESKTOP>;TITLE=Desktop;\n"},
-                  {dir.path(), true, std::nullopt},
-                  {dir.file("fifo"), false, std::nullopt}};
+        std::string shown; // what a query of 255189 shows
+    } places[] = {
+        {dir.file("file/desktop.db"), desktop}, {dir.path(), desktop}, {dir.file("fifo"), desktop}};
     for (const Place& p : places) {
         SCOPED_TRACE(p.path);
         RunResult set = hltest::RunTw({"255189", PINES}, {.env = {{"OS2_DESKTOP_DB", p.path}}});
         EXPECT_EQ(set.err,
                   "tw: 255189: the store cannot be written (INI_FILE_WRITE): " + p.path + "\n");
         EXPECT_EQ(set.status, 1);
-        if (!p.query) continue;
         RunResult get = hltest::RunTw({"255189"}, {.env = {{"OS2_DESKTOP_DB", p.path}}});
-        EXPECT_EQ(get.out, p.shown.value_or(""));
-        EXPECT_EQ(get.status, p.shown ? 0 : 1) << get.err;
+        EXPECT_EQ(get.out, p.shown);
+        EXPECT_EQ(get.status, 0) << get.err;
     }
     EXPECT_FALSE(hltest::FileExists(dir.file("file/desktop.db")));
     RunResult r;

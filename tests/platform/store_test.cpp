@@ -1,6 +1,7 @@
 // The desktop object store: well-known objects, creation, settings, handles,
 // hostile input, damaged stores and concurrent writers.
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -114,11 +115,12 @@ TEST_F(StoreTest, CreatedObjectIsStoredWithItsSettings) {
     EXPECT_EQ(info.location, "<WP_DESKTOP>");
     EXPECT_EQ(info.objectId, "<MY_EDIT>");
     EXPECT_EQ(info.settings.at("EXENAME"), "C:\\F.EXE"); // the later entry wins
-    // The store now exists: private, in WAL mode, the well-known objects in it.
+    // The store now exists: private, with a rollback journal, the well-known
+    // objects in it.
     struct stat st;
     ASSERT_EQ(stat(db.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(Sql(db, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(Sql(db, "PRAGMA journal_mode"), "delete");
     EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 255189u);
     EXPECT_EQ(hl_internal::PlatformObjectCount(), 10);
 }
@@ -256,6 +258,12 @@ TEST(SetupParse, EntriesKeysAndErrors) {
         {"=V;", false, {}},
         {"BAD KEY=V;", false, {}},
         {"K=V;REST", false, {}},
+        {"TITLE=a; ICON=b;", true, {{"TITLE", "a"}, {"ICON", "b"}}},
+        {" \tK \t=  v w \t; L=x;  ", true, {{"K", "  v w \t"}, {"L", "x"}}},
+        {"K=v; ;\t;", true, {{"K", "v"}}},
+        {" ", true, {}},
+        {"K=v; =w;", false, {}},
+        {"K=v; L;", false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setup ? c.setup : "(null)");
@@ -360,8 +368,10 @@ TEST_F(StoreTest, DamagedOrMissingStoresAnswerZeroWithoutHarm) {
     EXPECT_EQ(Create(""), 0u);
     EXPECT_EQ(hltest::ReadFile(db), std::string(8192, 'x'));
 
+    // A directory is no store: the well-known objects stand, nothing is made.
     ScopedEnv asDir("OS2_DESKTOP_DB", dir.path());
-    EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 0u);
+    EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 255189u);
+    EXPECT_EQ(WinQueryObject("<NO_SUCH>"), 0u);
     EXPECT_EQ(Create(""), 0u);
 
     // A store created but killed before it was filled holds no tables yet.
@@ -454,11 +464,11 @@ TEST_F(StoreTest, StoreIsPrivateWhateverTheUmask) {
         HOBJECT h = Create("");
         umask(old);
         ASSERT_NE(h, 0u);
-        for (const std::string& p : {path, path + "-wal", path + "-shm"}) {
-            struct stat st;
-            ASSERT_EQ(stat(p.c_str(), &st), 0) << p;
-            EXPECT_EQ(st.st_mode & 07777, 0600u) << p;
-        }
+        struct stat file;
+        ASSERT_EQ(stat(path.c_str(), &file), 0);
+        EXPECT_EQ(file.st_mode & 07777, 0600u);
+        for (const char* side : {"-journal", "-wal", "-shm"}) // none outlives its change
+            EXPECT_FALSE(hltest::FileExists(path + side)) << side;
         for (const std::string& d :
              {dir.file("m" + std::to_string(mask)), dir.file("m" + std::to_string(mask) + "/a")}) {
             struct stat st;
@@ -483,8 +493,10 @@ TEST_F(StoreTest, QueryIsNotBlockedByAWriterInALongTransaction) {
     sqlite3_close(writer);
 }
 
+// Readers meanwhile always find what was committed before.
 TEST_F(StoreTest, EightWritersAtOnceLoseNothing) {
-    ASSERT_NE(Create(""), 0u); // the store exists before the writers race
+    const HOBJECT before = Create("OBJECTID=<BEFORE>;"); // the store exists before the race
+    ASSERT_NE(before, 0u);
     std::vector<std::thread> runs;
     std::vector<hltest::RunResult> results(8);
     for (int i = 0; i < 8; ++i)
@@ -493,8 +505,20 @@ TEST_F(StoreTest, EightWritersAtOnceLoseNothing) {
                 hltest::Run({STORE_WRITER, "W" + std::to_string(i), "500"},
                             {.env = {{"OS2_DESKTOP_DB", db}}, .timeoutSeconds = 240});
         });
+    std::atomic<bool> writing{true};
+    std::vector<std::string> readAnswers;
+    std::thread reader([&] {
+        while (writing)
+            for (const char* id : {"<BEFORE>", "<WP_DESKTOP>"})
+                readAnswers.push_back(hltest::RunHl({id}, {.env = {{"OS2_DESKTOP_DB", db}}}).out);
+    });
     for (auto& t : runs)
         t.join();
+    writing = false;
+    reader.join();
+    for (size_t i = 0; i < readAnswers.size(); ++i)
+        EXPECT_EQ(readAnswers[i], i % 2 == 0 ? std::to_string(before) : "255189") << i;
+    EXPECT_GT(readAnswers.size(), 0u);
     std::set<std::string> handles;
     for (const auto& r : results) {
         EXPECT_EQ(r.status, 0) << r.err;
@@ -532,7 +556,7 @@ TEST_F(StoreTest, EightWritersCreatingTheStoreTogetherAllSucceed) {
         for (const auto& r : results)
             EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(Sql(path, "SELECT COUNT(*) FROM objects WHERE object_id GLOB '<N[0-7]_*'"), "24");
-        EXPECT_EQ(Sql(path, "PRAGMA journal_mode"), "wal");
+        EXPECT_EQ(Sql(path, "PRAGMA journal_mode"), "delete");
     }
 }
 
