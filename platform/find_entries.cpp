@@ -31,11 +31,14 @@ bool IsDotName(const char* name) {
 
 // A host name that OS/2 notation cannot name without changing what a path
 // means: a "\" would split it, a ":" second would make its first letter a
-// drive in a relative path.
+// drive in a relative path, and a control character (below 0x20) has no
+// place in an OS/2 name: a directory so named could not be searched.
 bool IsNameable(const char* name, size_t length) {
     if (length >= CCHMAXPATHCOMP) return false;
-    if (memchr(name, '\\', length) != nullptr) return false;
-    return !(length >= 2 && name[1] == ':');
+    if (length >= 2 && name[1] == ':') return false;
+    for (size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(name[i]) < 0x20 || name[i] == '\\') return false;
+    return true;
 }
 
 std::string_view Parent(std::string_view host) {
@@ -78,7 +81,8 @@ bool DotEntry(Search& search, int which, FILEFINDBUF3& record) {
                                                    : Parent(search.host));
         if (known != nullptr) {
             info = *known;
-        } else if (!ReadInfo(search.fd, name, DT_DIR, info)) {
+        } else if (!(which == 0 ? ReadOwnInfo(search.fd, info)
+                                : ReadInfo(search.fd, name, DT_DIR, info))) {
             return false;
         }
         search.listing.dots[which] = info;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <hl/platform/os2.h>
 
 namespace hl_internal::findsearch {
@@ -127,10 +129,27 @@ bool IsHiddenName(const char* name);
 // Reads the status of entry `name` of the open directory `dirFd` into
 // `info`. `type` is the entry's type from the listing (DT_UNKNOWN when it did
 // not say). False when the entry has gone meanwhile. An entry whose status
-// cannot be read (a directory without search right) keeps the attributes its
-// type gives. A link is read through: its target's record, with FILE_SYSTEM
-// for a directory; a dangling link is a system entry of its own.
+// cannot be read (one in a directory that may be read but not searched)
+// keeps the attributes its type gives: a link there is a system entry. A
+// link is read through: its target's record, with FILE_SYSTEM for a
+// directory; a dangling link is a system entry of its own.
 bool ReadInfo(int dirFd, const char* name, unsigned char type, EntryInfo& info);
+
+// ReadInfo in two steps, so that the first status read may be made
+// elsewhere (overlapped with others): the flags of that read (for statx with
+// the directory and name), then the rest from its outcome, `error` 0 with
+// `first` read, or the errno it failed with. Further reads, for links, are
+// made here.
+int FirstReadFlags(unsigned char type);
+bool CompleteInfo(int dirFd, const char* name, unsigned char type, int error,
+                  const struct statx& first, EntryInfo& info);
+
+// The record of the open directory `fd` itself (as "."), read through the
+// descriptor, so also where the directory may not be searched.
+bool ReadOwnInfo(int fd, EntryInfo& info);
+
+// Which fields the status reads ask for.
+unsigned StatusFields();
 
 // Reads the state of the open directory `fd`; false when it cannot be read.
 bool ReadDirState(int fd, DirState& state);

@@ -100,33 +100,76 @@ EntryInfo InfoOf(const struct statx& status, bool throughLink) {
     return info;
 }
 
+// The record of an entry whose status may not be read (it lies in a directory
+// that may be read but not searched): what its type tells.
+EntryInfo InfoOfType(unsigned char type) {
+    EntryInfo info;
+    info.attributes = type == DT_DIR   ? FILE_DIRECTORY
+                      : type == DT_REG ? FILE_ARCHIVED
+                                       : FILE_SYSTEM;
+    return info;
+}
+
+// A link not read through: dangling, a loop of links, or one whose target
+// may not be read. A system entry with the link's own record.
+bool LinkNotFollowed(int dirFd, const char* name, EntryInfo& info) {
+    struct statx status;
+    if (!ReadStatus(dirFd, name, AT_SYMLINK_NOFOLLOW, status)) {
+        if (errno == ENOENT) return false;
+        info = InfoOfType(DT_LNK);
+        return true;
+    }
+    info = InfoOf(status, false);
+    info.attributes = (info.attributes & FILE_READONLY) | FILE_SYSTEM;
+    return true;
+}
+
 } // namespace
+
+int FirstReadFlags(unsigned char type) {
+    return type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
+}
+
+bool CompleteInfo(int dirFd, const char* name, unsigned char type, int error,
+                  const struct statx& first, EntryInfo& info) {
+    if (type == DT_LNK) {
+        if (error != 0) return LinkNotFollowed(dirFd, name, info);
+        info = InfoOf(first, true);
+        return true;
+    }
+    if (error != 0) {
+        if (error == ENOENT) return false;
+        info = InfoOfType(type);
+        return true;
+    }
+    if (!S_ISLNK(first.stx_mode)) {
+        info = InfoOf(first, false);
+        return true;
+    }
+    struct statx target; // a link the listing did not tell
+    if (ReadStatus(dirFd, name, 0, target)) {
+        info = InfoOf(target, true);
+        return true;
+    }
+    info = InfoOf(first, false);
+    info.attributes = (info.attributes & FILE_READONLY) | FILE_SYSTEM;
+    return true;
+}
 
 bool ReadInfo(int dirFd, const char* name, unsigned char type, EntryInfo& info) {
     struct statx status;
-    if (type != DT_LNK) {
-        if (ReadStatus(dirFd, name, AT_SYMLINK_NOFOLLOW, status)) {
-            if (!S_ISLNK(status.stx_mode)) {
-                info = InfoOf(status, false);
-                return true;
-            }
-        } else {
-            if (errno == ENOENT) return false;
-            info = EntryInfo{};
-            info.attributes = type == DT_DIR   ? FILE_DIRECTORY
-                              : type == DT_REG ? FILE_ARCHIVED
-                                               : FILE_SYSTEM;
-            return true;
-        }
-    }
-    if (ReadStatus(dirFd, name, 0, status)) {
-        info = InfoOf(status, true);
-        return true;
-    }
-    // A dangling link, a loop of links, or one whose target may not be read.
-    if (!ReadStatus(dirFd, name, AT_SYMLINK_NOFOLLOW, status)) return false;
+    const int error = ReadStatus(dirFd, name, FirstReadFlags(type), status) ? 0 : errno;
+    return CompleteInfo(dirFd, name, type, error, status, info);
+}
+
+unsigned StatusFields() {
+    return STATUS_FIELDS;
+}
+
+bool ReadOwnInfo(int fd, EntryInfo& info) {
+    struct statx status;
+    if (statx(fd, "", AT_EMPTY_PATH, STATUS_FIELDS, &status) != 0) return false;
     info = InfoOf(status, false);
-    info.attributes = (info.attributes & FILE_READONLY) | FILE_SYSTEM;
     return true;
 }
 
