@@ -37,6 +37,12 @@ target_include_directories(libhl INTERFACE $<BUILD_INTERFACE:${HL_INCLUDE_ROOT}>
 target_compile_features(libhl INTERFACE cxx_std_17)
 target_link_libraries(libhl INTERFACE $<BUILD_INTERFACE:PkgConfig::SQLITE3>
                                            $<INSTALL_INTERFACE:SQLite::SQLite3>)
+# With the overlapped directory search the library needs liburing, too
+# (HL_PC_REQUIRES_PRIVATE and HL_DEV_DEPENDS are set beside its detection).
+if(HL_LIBURING_FOUND)
+    target_link_libraries(libhl INTERFACE $<BUILD_INTERFACE:PkgConfig::LIBURING>
+                                          $<INSTALL_INTERFACE:uring>)
+endif()
 
 # --- Runtime: the command and its manual page --------------------------------
 install(TARGETS hl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
@@ -88,7 +94,8 @@ install(FILES ${PROJECT_BINARY_DIR}/hlConfig.cmake ${PROJECT_BINARY_DIR}/hlConfi
 
 # hl.pc finds its prefix from its own place, so the tree may be installed or
 # moved anywhere (cmake --install --prefix, the Debian package's /usr).
-# SQLite is a private requirement: link with `pkg-config --static --libs hl`.
+# SQLite (and liburing) are private requirements: link with
+# `pkg-config --static --libs hl`.
 file(RELATIVE_PATH hl_pc_to_prefix /prefix/${HL_INSTALL_PKGCONFIGDIR} /prefix)
 string(REGEX REPLACE "/$" "" hl_pc_to_prefix "${hl_pc_to_prefix}")
 file(WRITE ${PROJECT_BINARY_DIR}/hl.pc
@@ -100,7 +107,7 @@ file(WRITE ${PROJECT_BINARY_DIR}/hl.pc
      "Description: Support library of hl: texts, paths, time, directory walk, error stream, "
      "desktop objects (C++17 or later)\n"
      "Version: ${PROJECT_VERSION}\n"
-     "Requires.private: sqlite3\n"
+     "Requires.private: ${HL_PC_REQUIRES_PRIVATE}\n"
      "Cflags: -I\${includedir}\n"
      "Libs: -L\${libdir} -lhl\n")
 install(FILES ${PROJECT_BINARY_DIR}/hl.pc DESTINATION ${HL_INSTALL_PKGCONFIGDIR}
@@ -148,9 +155,10 @@ endif()
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libhl-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-# The library is static: programs that link it link SQLite, too. SQLite's
-# pkg-config file asks for -lz in a static link (pkg-config --static).
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libsqlite3-dev, zlib1g-dev")
+# The library is static: programs that link it link SQLite (and liburing
+# when it was built with it), too. SQLite's pkg-config file asks for -lz in a
+# static link (pkg-config --static).
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${HL_DEV_DEPENDS}")
 string(CONCAT CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
     "Support library of hl (static library and headers)\n"
     "Texts and paths, date and time, a wildcard directory walk, an error\n"

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,33 @@ constexpr uint64_t CHECK_EVERY = 25;
 // Entries listed by searches from directories they opened afresh.
 extern uint64_t g_freshEntries;
 
+// The test seam's call after each read of directory entries.
+extern std::function<void()> g_onDirectoryRead;
+
+// Status reads of the entries of one directory read made together
+// (overlapped) rather than one at a time, at most this many in one batch.
+constexpr size_t OVERLAP_BATCH = 128;
+
+// One status read of a batch: statx(dirFd, name, flags) into `status`.
+struct StatusRead {
+    int dirFd = -1;
+    const char* name = nullptr;
+    int flags = 0;
+    uint32_t at = 0; // where the entry lies in the search's read area
+    int error = 0;   // after ReadTogether: 0, the read's errno, or EINPROGRESS when not made
+    struct statx status;
+};
+
+// Whether status reads are overlapped on this host: asked of the host once,
+// at the first call (and again in a child made by fork); false when the
+// environment's OS2_FIND_OVERLAP is "0", the build has no io_uring, or the
+// host refuses it.
+bool CanOverlap();
+
+// Makes the `count` status reads together and waits until all are done
+// (only after CanOverlap). A read it could not make is left EINPROGRESS.
+void ReadTogether(StatusRead* reads, size_t count);
+
 struct Search {
     int fd = -1;        // the open directory
     bool ended = false; // the list has ended
@@ -117,6 +145,10 @@ struct Search {
     bool hasBefore = false;
     DirState before; // the directory's state from before this search read it
     long last = -1;  // listing.entries index of the entry returned last, or -1
+    // The status reads made ahead, for entries of `area` from readPos on, in
+    // their order; aheadNext is the next to be used.
+    size_t aheadCount = 0, aheadNext = 0;
+    StatusRead ahead[OVERLAP_BATCH];
 };
 
 // The record of directory `dirHost` itself as the search of its parent

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -75,6 +76,23 @@ long PlatformReplayedSearchCount();
 // listing (2 unless set; tests set 0 and let the clock move on between
 // changing a directory and searching it).
 void PlatformSetSearchSettleSeconds(int seconds);
+
+// How the directory search makes its status reads from the next search on:
+// -1 as the host and the environment decide (OS2_FIND_OVERLAP), 0 one at a
+// time, 1 as on a host that refuses io_uring (the search finds that out and
+// reads one at a time).
+void PlatformForceSearchOverlap(int setting);
+
+// Whether the directory search overlaps its status reads (asks the host
+// when it has not yet).
+bool PlatformSearchOverlaps();
+
+// Status reads made so far through the io_uring, for all searches.
+unsigned long PlatformOverlappedStatusReads();
+
+// Calls `hook` after each read of directory entries from the host, before
+// any of their status is read (an empty hook ends that).
+void PlatformOnDirectoryRead(std::function<void()> hook);
 
 // Whether the search trusts the directory times of the file system that holds
 // host directory `hostPath` to tell that a directory's entries changed (false

@@ -195,7 +195,9 @@ TEST_F(Installed, ConsumerBuildsWithPkgConfig) {
     pc.env = {{"PKG_CONFIG_PATH", prefix_ + "/lib/pkgconfig"}};
     RunResult r;
     ASSERT_TRUE(Succeeds({HL_PKG_CONFIG, "--print-requires-private", "hl"}, pc, &r));
-    EXPECT_EQ(r.out, "sqlite3\n");
+    std::string required = std::string(HL_PC_REQUIRES_PRIVATE) + "\n"; // one a line
+    std::replace(required.begin(), required.end(), ' ', '\n');
+    EXPECT_EQ(r.out, required);
     ASSERT_TRUE(Succeeds({HL_PKG_CONFIG, "--static", "--cflags", "--libs", "hl"}, pc, &r));
     std::string program = Dir("consumer-pc") + "/consumer";
     ASSERT_TRUE(CompileConsumer(program, r.out));
@@ -227,9 +229,8 @@ TEST_F(Installed, DebianPackagesHoldTheirFilesAndTheCommandRuns) {
          "Query a desktop object for its handle",
          {"./usr/bin/hl", "./usr/share/man/man1/hl.1.gz", "./usr/share/doc/hl/copyright"}},
         {devDeb,
-         "Package: libhl-dev\nVersion: " DEB_VERSION
-         "\nSection: libdevel\nDepends: libsqlite3-dev, "
-         "zlib1g-dev\n",
+         "Package: libhl-dev\nVersion: " DEB_VERSION "\nSection: libdevel\nDepends: " HL_DEV_DEPENDS
+         "\n",
          "Support library of hl (static library and headers)",
          {"./usr/lib/libhl.a", "./usr/share/doc/libhl-dev/copyright",
           "./usr/include/hl/platform/os2.h", "./usr/include/hl/text/cstring.h",
