@@ -156,9 +156,22 @@ bool ReadsAhead(const Search& search, const dirent64& entry) {
     return TypeMayPass(type, IsHiddenName(name) ? FILE_HIDDEN : 0, search);
 }
 
-// Issues together the status reads of the entries of the read area from the
-// one at `at` (whose status is wanted now) on, up to a batch.
+// Makes the status reads of the entries of the read area from the one at
+// `at` (whose status is wanted now) on, up to a batch: together when there
+// are enough of them and the overlap has cost less lately, else one at a
+// time as they come.
 void ReadAhead(Search& search, size_t at) {
+    search.aheadNext = search.aheadCount = 0;
+    search.directLeft = OVERLAP_BATCH;
+    search.timeDirect = false;
+    constexpr size_t SMALLEST_ENTRY = 24; // a dirent64 with a name of one character
+    const Way way = ChooseWay();
+    const size_t least = way == Way::Always ? 2 : OVERLAP_LEAST;
+    if ((search.readEnd - at) / SMALLEST_ENTRY < least) return; // too few to gain
+    if (way == Way::Direct || way == Way::DirectTimed) {
+        search.timeDirect = way == Way::DirectTimed;
+        return;
+    }
     size_t count = 0;
     for (size_t pos = at; pos < search.readEnd && count < OVERLAP_BATCH;) {
         const auto* entry = reinterpret_cast<const dirent64*>(search.area + pos);
@@ -171,9 +184,10 @@ void ReadAhead(Search& search, size_t at) {
         }
         pos += entry->d_reclen;
     }
-    search.aheadNext = 0;
-    search.aheadCount = count > 1 ? count : 0; // one alone is read as it comes
-    if (search.aheadCount > 0) ReadTogether(search.ahead, count);
+    if (count < least) return;
+    search.directLeft = 0;
+    search.aheadCount = count;
+    ReadTogether(search.ahead, count);
 }
 
 // The status of the host entry at `at` of the read area, read ahead with
@@ -181,11 +195,16 @@ void ReadAhead(Search& search, size_t at) {
 bool ReadEntry(Search& search, size_t at, const char* name, unsigned char type, EntryInfo& info) {
     while (search.aheadNext < search.aheadCount && search.ahead[search.aheadNext].at < at)
         ++search.aheadNext;
-    if (search.aheadNext >= search.aheadCount && CanOverlap()) ReadAhead(search, at);
+    if (search.aheadNext >= search.aheadCount && search.directLeft == 0 && CanOverlap())
+        ReadAhead(search, at);
     if (search.aheadNext < search.aheadCount && search.ahead[search.aheadNext].at == at) {
         const StatusRead& read = search.ahead[search.aheadNext++];
         if (read.error != EINPROGRESS)
             return CompleteInfo(search.fd, name, type, read.error, read.status, info);
+    }
+    if (search.directLeft > 0) {
+        --search.directLeft;
+        if (search.timeDirect) return ReadInfoTimed(search.fd, name, type, info);
     }
     return ReadInfo(search.fd, name, type, info);
 }
@@ -275,7 +294,7 @@ bool NextEntry(Search& search, FILEFINDBUF3& record) {
             }
             search.readPos = 0;
             search.readEnd = static_cast<size_t>(got);
-            search.aheadCount = search.aheadNext = 0;
+            search.aheadCount = search.aheadNext = search.directLeft = 0;
             if (g_onDirectoryRead) g_onDirectoryRead();
         }
         const size_t at = search.readPos;

@@ -100,6 +100,9 @@ extern std::function<void()> g_onDirectoryRead;
 // Status reads of the entries of one directory read made together
 // (overlapped) rather than one at a time, at most this many in one batch.
 constexpr size_t OVERLAP_BATCH = 128;
+// Fewer status reads than this are always made one at a time: handing so few
+// to the kernel's workers costs more than it saves on a warm cache.
+constexpr size_t OVERLAP_LEAST = 32;
 
 // One status read of a batch: statx(dirFd, name, flags) into `status`.
 struct StatusRead {
@@ -112,7 +115,7 @@ struct StatusRead {
 };
 
 // Whether status reads are overlapped on this host: asked of the host once,
-// at the first call (and again in a child made by fork); false when the
+// at the first call (a child made by fork makes a ring of its own); false when the
 // environment's OS2_FIND_OVERLAP is "0", the build has no io_uring, or the
 // host refuses it.
 bool CanOverlap();
@@ -120,6 +123,15 @@ bool CanOverlap();
 // Makes the `count` status reads together and waits until all are done
 // (only after CanOverlap). A read it could not make is left EINPROGRESS.
 void ReadTogether(StatusRead* reads, size_t count);
+
+// How the next batch of status reads is made: through ReadTogether (Always:
+// however few they are), or one at a time, timed through ReadInfoTimed now
+// and then (only after CanOverlap; see find_overlap_ring.cpp).
+enum class Way { Overlapped, Always, Direct, DirectTimed };
+Way ChooseWay();
+
+// ReadInfo, its time noted for ChooseWay.
+bool ReadInfoTimed(int dirFd, const char* name, unsigned char type, EntryInfo& info);
 
 struct Search {
     int fd = -1;        // the open directory
@@ -148,6 +160,8 @@ struct Search {
     // The status reads made ahead, for entries of `area` from readPos on, in
     // their order; aheadNext is the next to be used.
     size_t aheadCount = 0, aheadNext = 0;
+    size_t directLeft = 0;   // status reads still to make one at a time
+    bool timeDirect = false; // and timed for ChooseWay
     StatusRead ahead[OVERLAP_BATCH];
 };
 

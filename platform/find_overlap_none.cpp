@@ -11,6 +11,14 @@ bool CanOverlap() {
 
 void ReadTogether(StatusRead*, size_t) {}
 
+Way ChooseWay() {
+    return Way::Direct;
+}
+
+bool ReadInfoTimed(int dirFd, const char* name, unsigned char type, EntryInfo& info) {
+    return ReadInfo(dirFd, name, type, info);
+}
+
 } // namespace hl_internal::findsearch
 
 void hl_internal::PlatformForceSearchOverlap(int) {}

@@ -80,7 +80,8 @@ void PlatformSetSearchSettleSeconds(int seconds);
 // How the directory search makes its status reads from the next search on:
 // -1 as the host and the environment decide (OS2_FIND_OVERLAP), 0 one at a
 // time, 1 as on a host that refuses io_uring (the search finds that out and
-// reads one at a time).
+// reads one at a time), 2 overlapped in every batch of two or more where the
+// host allows it (as when every read waits for the device).
 void PlatformForceSearchOverlap(int setting);
 
 // Whether the directory search overlaps its status reads (asks the host

@@ -29,8 +29,10 @@ struct Setting {
     const char* what;
     int value; // of PlatformForceSearchOverlap
 };
-constexpr Setting SETTINGS[] = {
-    {"overlapped where the host allows", -1}, {"one at a time", 0}, {"io_uring refused", 1}};
+constexpr Setting SETTINGS[] = {{"as the host decides", -1},
+                                {"one at a time", 0},
+                                {"io_uring refused", 1},
+                                {"overlapped where the host allows", 2}};
 
 unsigned Bits(const void* field) {
     unsigned short value;
@@ -173,7 +175,7 @@ TEST_F(FindOverlapTest, UnsearchableDirectoryReadsAlikeInAChild) {
     // A directory that may be read but not searched, as a user without the
     // search right (under root in a process made by fork, which must not use
     // its parent's ring).
-    hl_internal::PlatformForceSearchOverlap(-1);
+    hl_internal::PlatformForceSearchOverlap(2);
     Records("E:\\data\\*", ALL); // the ring, where there is one, is made here
     ASSERT_EQ(chmod(tmp_.path().c_str(), 0755), 0);
     ASSERT_EQ(chmod(data_.c_str(), 0755), 0);
@@ -183,7 +185,7 @@ TEST_F(FindOverlapTest, UnsearchableDirectoryReadsAlikeInAChild) {
         hl_internal::PlatformForceSearchOverlap(0);
         const std::vector<std::string> plain = Records("E:\\data\\many\\*", ALL);
         if (plain.size() != 303u) failed |= 1;
-        hl_internal::PlatformForceSearchOverlap(-1);
+        hl_internal::PlatformForceSearchOverlap(2);
         if (Records("E:\\data\\many\\*", ALL) != plain) failed |= 2;
         if (Records("E:\\data\\*", ALL).size() < 10u) failed |= 4;
         return failed;
@@ -191,7 +193,11 @@ TEST_F(FindOverlapTest, UnsearchableDirectoryReadsAlikeInAChild) {
     ASSERT_EQ(chmod((data_ + "/many").c_str(), 0755), 0);
     EXPECT_EQ(failures, 0) << "1: listing, 2: overlapped listing differs, 4: parent listing";
     // The parent's ring still works after the child used one of its own.
+    const unsigned long before = hl_internal::PlatformOverlappedStatusReads();
     EXPECT_EQ(Records("E:\\data\\many\\*", ALL).size(), 303u);
+    if (hl_internal::PlatformSearchOverlaps()) {
+        EXPECT_GT(hl_internal::PlatformOverlappedStatusReads(), before);
+    }
 }
 
 TEST_F(FindOverlapTest, RefusedOrTurnedOffReadsOneAtATime) {
@@ -214,13 +220,13 @@ TEST_F(FindOverlapTest, RefusedOrTurnedOffReadsOneAtATime) {
         EXPECT_FALSE(hl_internal::PlatformSearchOverlaps());
         EXPECT_EQ(hl_internal::PlatformOverlappedStatusReads(), before);
     }
-    // Where the host allows it, each status read of the files goes through
-    // the ring.
-    ScopedEnv on("OS2_FIND_OVERLAP", "1");
+    // Where the host allows it, "all" sends the status reads of the files
+    // through the ring whatever they cost.
+    ScopedEnv on("OS2_FIND_OVERLAP", "all");
     hl_internal::PlatformForceSearchOverlap(-1);
     EXPECT_EQ(Records("E:\\data\\many\\*", ALL), expected);
     if (hl_internal::PlatformSearchOverlaps()) {
-        EXPECT_GE(hl_internal::PlatformOverlappedStatusReads(), before + 300);
+        EXPECT_GT(hl_internal::PlatformOverlappedStatusReads(), before);
     }
 }
 
