@@ -94,6 +94,10 @@ constexpr uint64_t CHECK_EVERY = 25;
 // Entries listed by searches from directories they opened afresh.
 extern uint64_t g_freshEntries;
 
+// Status system calls made by the search, and status reads and calls
+// handing them to the kernel through io_uring.
+extern unsigned long g_statusCalls;
+
 // The test seam's call after each read of directory entries.
 extern std::function<void()> g_onDirectoryRead;
 

@@ -124,7 +124,11 @@ void ReadAll(StatusRead* reads, size_t count) {
     while (completed < queued) {
         const int rc =
             io_uring_submit_and_wait(&g_state.uring, static_cast<unsigned>(queued - completed));
-        if (rc > 0) g_state.operations += static_cast<unsigned long>(rc);
+        ++g_statusCalls;
+        if (rc > 0) {
+            g_state.operations += static_cast<unsigned long>(rc);
+            g_statusCalls += static_cast<unsigned long>(rc);
+        }
         if (rc < 0 && rc != -EINTR && rc != -EAGAIN && rc != -EBUSY) {
             // The ring broke: tearing it down cancels what is queued; the
             // reads not completed are made one at a time.

@@ -26,6 +26,7 @@ ULONG Saturate(uint64_t value) {
 }
 
 bool ReadStatus(int dirFd, const char* name, int flags, struct statx& out) {
+    ++g_statusCalls;
     return statx(dirFd, name, flags, STATUS_FIELDS, &out) == 0;
 }
 
@@ -126,6 +127,8 @@ bool LinkNotFollowed(int dirFd, const char* name, EntryInfo& info) {
 
 } // namespace
 
+unsigned long g_statusCalls = 0;
+
 int FirstReadFlags(unsigned char type) {
     return type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
 }
@@ -168,14 +171,14 @@ unsigned StatusFields() {
 
 bool ReadOwnInfo(int fd, EntryInfo& info) {
     struct statx status;
-    if (statx(fd, "", AT_EMPTY_PATH, STATUS_FIELDS, &status) != 0) return false;
+    if (!ReadStatus(fd, "", AT_EMPTY_PATH, status)) return false;
     info = InfoOf(status, false);
     return true;
 }
 
 bool ReadDirState(int fd, DirState& state) {
     struct statx status;
-    if (statx(fd, "", AT_EMPTY_PATH, STATUS_FIELDS, &status) != 0) return false;
+    if (!ReadStatus(fd, "", AT_EMPTY_PATH, status)) return false;
     if (!S_ISDIR(status.stx_mode)) return false;
     state = StateOf(status);
     return true;
@@ -221,4 +224,8 @@ bool hl_internal::PlatformTrustsDirectoryTimes(PCSZ hostPath) {
                    hl_internal::findsearch::TrustsDirectoryTimes(fd, state);
     close(fd);
     return trusted;
+}
+
+unsigned long hl_internal::PlatformSearchStatusCalls() {
+    return hl_internal::findsearch::g_statusCalls;
 }

@@ -91,6 +91,10 @@ bool PlatformSearchOverlaps();
 // Status reads made so far through the io_uring, for all searches.
 unsigned long PlatformOverlappedStatusReads();
 
+// Status calls made so far by all searches: status system calls, plus the
+// reads made through the io_uring and the calls that handed them over.
+unsigned long PlatformSearchStatusCalls();
+
 // Calls `hook` after each read of directory entries from the host, before
 // any of their status is read (an empty hook ends that).
 void PlatformOnDirectoryRead(std::function<void()> hook);
