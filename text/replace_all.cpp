@@ -21,6 +21,26 @@ const char* Next(const char* from, const char* end, const char* pattern, std::si
     return static_cast<const char*>(memmem(from, left, pattern, length));
 }
 
+// Moves `length` characters from `from` to `to` (to <= from): short runs, the
+// common case between close occurrences, without a call.
+inline void MoveDown(char* to, const char* from, std::size_t length) {
+    if (length <= 16) {
+        for (std::size_t i = 0; i < length; ++i)
+            to[i] = from[i];
+    } else {
+        std::memmove(to, from, length);
+    }
+}
+
+// How many times `c` occurs in [from, end) (the compiler makes this a
+// vector loop).
+std::size_t CountChar(const char* from, const char* end, char c) {
+    std::size_t count = 0;
+    for (; from < end; ++from)
+        count += *from == c;
+    return count;
+}
+
 } // namespace
 
 int ReplaceAll(char* pszText, const char* pszPattern, const char* pszReplacement) {
@@ -36,9 +56,13 @@ int ReplaceAll(char* pszText, const char* pszPattern, const char* pszReplacement
     if (first == nullptr) return 0;
     if (replacementLength > patternLength) {
         std::size_t occurrences = 0;
-        for (const char* hit = first; hit != nullptr;
-             hit = Next(hit + patternLength, end, pszPattern, patternLength))
-            ++occurrences;
+        if (patternLength == 1) {
+            occurrences = CountChar(first, end, *pszPattern);
+        } else {
+            for (const char* hit = first; hit != nullptr;
+                 hit = Next(hit + patternLength, end, pszPattern, patternLength))
+                ++occurrences;
+        }
         const std::size_t growth = occurrences * (replacementLength - patternLength);
         std::memmove(pszText + growth, pszText, textLength + 1);
         read = pszText + growth;
@@ -51,9 +75,14 @@ int ReplaceAll(char* pszText, const char* pszPattern, const char* pszReplacement
     for (const char* hit = first; hit != nullptr;
          hit = Next(read, end, pszPattern, patternLength)) {
         const std::size_t ahead = static_cast<std::size_t>(hit - read);
-        if (write != read) std::memmove(write, read, ahead);
+        if (write != read) MoveDown(write, read, ahead);
         write += ahead;
-        std::memcpy(write, pszReplacement, replacementLength);
+        if (replacementLength <= 16) {
+            for (std::size_t i = 0; i < replacementLength; ++i)
+                write[i] = pszReplacement[i];
+        } else {
+            std::memcpy(write, pszReplacement, replacementLength);
+        }
         write += replacementLength;
         read = hit + patternLength;
         ++count;
