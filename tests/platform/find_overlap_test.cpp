@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/platform/find_support.h"
 #include "tests/support/harness.h"
 #include "tests/support/privilege.h"
 #include <hl/platform/os2.h>
@@ -18,7 +19,6 @@
 
 namespace fs = std::filesystem;
 using hltest::ScopedEnv;
-using hltest::TempDir;
 using hltest::WriteFile;
 
 namespace {
@@ -67,33 +67,20 @@ std::vector<std::string> Records(const std::string& fileSpec, ULONG mask) {
     return out;
 }
 
-// E:\data holds files, links of every kind, a pipe, hidden and read-only
-// entries, a directory that may not be entered, and a directory of 300
-// files (more than one batch of status reads).
-class FindOverlapTest : public ::testing::Test {
+// The tree of the search tests, and besides a read-only file, a link loop,
+// a directory that may not be entered, and a directory of 300 files (more
+// than one batch of status reads).
+class FindOverlapTest : public findtest::FindTest {
   protected:
     void SetUp() override {
-        char buffer[4096];
-        saved_ = getcwd(buffer, sizeof buffer);
-        root_ = fs::canonical(tmp_.path()).string();
-        data_ = root_ + "/data";
-        fs::create_directories(data_ + "/sub/deeper");
-        fs::create_directories(data_ + "/.cache");
+        findtest::FindTest::SetUp();
         fs::create_directories(data_ + "/closed");
-        for (const char* f : {"a.txt", "B.TXT", "noext", ".hidden", "sub/s.txt"})
-            WriteFile(data_ + "/" + f, "12345");
+        WriteFile(data_ + "/sub/s.txt", "12345");
         WriteFile(data_ + "/readonly.txt", "x");
         chmod((data_ + "/readonly.txt").c_str(), 0444);
-        fs::create_directory_symlink("sub", data_ + "/linkdir");
-        fs::create_symlink("a.txt", data_ + "/linkfile");
-        fs::create_symlink("missing", data_ + "/dangling");
         fs::create_symlink("loop", data_ + "/loop");
-        ASSERT_EQ(mkfifo((data_ + "/pipe").c_str(), 0600), 0);
         MakeMany();
         chmod((data_ + "/closed").c_str(), 0);
-        env_ = std::make_unique<ScopedEnv>("OS2_DRIVE_E", root_);
-        hl_internal::PlatformForgetDriveDirs();
-        ASSERT_EQ(chdir(root_.c_str()), 0);
         // The first read of a directory made just now moves its access
         // time (relatime): read each once, so that the listings compared
         // below see the same times.
@@ -104,19 +91,13 @@ class FindOverlapTest : public ::testing::Test {
         hl_internal::PlatformForceSearchOverlap(-1);
         hl_internal::PlatformOnDirectoryRead(nullptr);
         chmod((data_ + "/closed").c_str(), 0700);
-        EXPECT_EQ(hl_internal::PlatformOpenSearchCount(), 0);
-        hl_internal::PlatformForgetDriveDirs();
-        EXPECT_EQ(chdir(saved_.c_str()), 0);
+        findtest::FindTest::TearDown();
     }
     void MakeMany() {
         fs::create_directories(data_ + "/many");
         for (int i = 0; i < 300; ++i)
             WriteFile(data_ + "/many/f" + std::to_string(i) + ".dat", std::string(i, 'x'));
     }
-
-    TempDir tmp_;
-    std::string saved_, root_, data_;
-    std::unique_ptr<ScopedEnv> env_;
 };
 
 TEST_F(FindOverlapTest, EveryWayOfReadingGivesTheSameRecords) {

@@ -11,12 +11,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/platform/find_support.h"
 #include "tests/support/harness.h"
 #include "tests/support/privilege.h"
 #include <hl/platform/os2.h>
 #include <hl/platform/testing.h>
 
 namespace fs = std::filesystem;
+using findtest::FindTest;
 using hltest::ScopedEnv;
 using hltest::TempDir;
 using hltest::WriteFile;
@@ -63,38 +65,6 @@ bool Record(const std::string& fileSpec, ULONG mask, FILEFINDBUF3& find) {
     if (rc == NO_ERROR) DosFindClose(hdir);
     return rc == NO_ERROR;
 }
-
-// E:\data holds files, directories, links and a pipe of every kind of
-// attribute; the process sits in E:'s root.
-class FindTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char buffer[4096];
-        saved_ = getcwd(buffer, sizeof buffer);
-        root_ = fs::canonical(tmp_.path()).string();
-        data_ = root_ + "/data";
-        fs::create_directories(data_ + "/sub/deeper");
-        fs::create_directories(data_ + "/.cache");
-        for (const char* f : {"a.txt", "B.TXT", "noext", ".hidden", "name with blanks.c"})
-            WriteFile(data_ + "/" + f, "12345");
-        fs::create_directory_symlink("sub", data_ + "/linkdir");
-        fs::create_symlink("a.txt", data_ + "/linkfile");
-        fs::create_symlink("missing", data_ + "/dangling");
-        ASSERT_EQ(mkfifo((data_ + "/pipe").c_str(), 0600), 0);
-        env_ = std::make_unique<ScopedEnv>("OS2_DRIVE_E", root_);
-        hl_internal::PlatformForgetDriveDirs();
-        ASSERT_EQ(chdir(root_.c_str()), 0);
-    }
-    void TearDown() override {
-        EXPECT_EQ(hl_internal::PlatformOpenSearchCount(), 0);
-        hl_internal::PlatformForgetDriveDirs();
-        EXPECT_EQ(chdir(saved_.c_str()), 0);
-    }
-
-    TempDir tmp_;
-    std::string saved_, root_, data_;
-    std::unique_ptr<ScopedEnv> env_;
-};
 
 TEST(FindMatch, WildcardsFoldCaseAndImplyADot) {
     struct Case {
