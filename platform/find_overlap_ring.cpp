@@ -3,7 +3,8 @@
 // workers make them side by side, and the search waits once for all of them.
 // The process itself stays single-threaded.
 //
-// Whether the host lets the ring be used is asked once, at the first batch:
+// Whether the host lets the ring be used is asked once, at the first status
+// read of the first search:
 // a kernel without io_uring or without its status read, or a sandbox that
 // refuses it (seccomp gives ENOSYS or EPERM), leaves the search on its reads
 // one at a time. OS2_FIND_OVERLAP=0 in the environment turns the overlap off.
@@ -19,7 +20,8 @@
 // cools. Batches of fewer than OVERLAP_LEAST reads are always read directly.
 // OS2_FIND_OVERLAP=all overlaps every such batch whatever the times.
 //
-// The ring, once made, stays for the process (one close-on-exec descriptor);
+// The ring, once made, stays for the process (one close-on-exec descriptor,
+// never 0, 1 or 2);
 // a child made by fork makes a ring of its own, as the parent's is shared
 // memory it must not write.
 #include <cerrno>
@@ -79,6 +81,10 @@ void Note(double& recent, double sample, double weight) {
 bool MakeRing() {
     if (g_state.forced == 1) return false; // refused, as a sandbox would
     if (io_uring_queue_init(OVERLAP_BATCH, &g_state.uring, 0) != 0) return false;
+    if (g_state.uring.ring_fd <= 2) { // started with 0, 1 or 2 closed: leave them free
+        io_uring_queue_exit(&g_state.uring);
+        return false;
+    }
     struct io_uring_probe* probe = io_uring_get_probe_ring(&g_state.uring);
     const bool statx = probe != nullptr && io_uring_opcode_supported(probe, IORING_OP_STATX);
     if (probe != nullptr) io_uring_free_probe(probe);
@@ -103,7 +109,10 @@ void ReadAll(StatusRead* reads, size_t count) {
     for (size_t i = 0; i < count; ++i)
         reads[i].error = EINPROGRESS;
     if (g_state.owner != getpid()) {
-        g_state.uring = {}; // made by the parent: leave its memory alone
+        // Made by the parent: let go of this process's mapping and descriptor
+        // of it (the parent's ring lives on) and make one of its own.
+        io_uring_queue_exit(&g_state.uring);
+        g_state.uring = {};
         if (!MakeRing()) {
             g_state.ring = Ring::Off;
             return;
