@@ -45,6 +45,12 @@ target_sources(libhl PUBLIC FILE_SET HEADERS BASE_DIRS ${HL_INCLUDE_ROOT} FILES
 target_compile_features(libhl INTERFACE cxx_std_17)
 target_link_libraries(libhl INTERFACE $<BUILD_INTERFACE:PkgConfig::SQLITE3>
                                            $<INSTALL_INTERFACE:SQLite::SQLite3>)
+# With the overlapped directory search the library needs liburing, too
+# (HL_PC_REQUIRES and HL_DEV_DEPENDS are set beside its detection).
+if(HL_LIBURING_FOUND)
+    target_link_libraries(libhl INTERFACE $<BUILD_INTERFACE:PkgConfig::LIBURING>
+                                          $<INSTALL_INTERFACE:uring>)
+endif()
 
 # --- Files made at build time ------------------------------------------------
 # Manual pages carry the build's version and date; they and the changelogs
@@ -108,7 +114,8 @@ install(FILES ${PROJECT_BINARY_DIR}/hlConfig.cmake ${PROJECT_BINARY_DIR}/hlConfi
 
 # hl.pc finds its prefix from its own place, so the tree may be installed or
 # moved anywhere (cmake --install --prefix, the Debian package's /usr). The
-# library exists only as a static archive, so SQLite is a plain requirement:
+# library exists only as a static archive, so SQLite (and liburing
+# when the build uses it) are plain requirements:
 # `pkg-config --cflags --libs hl` gives all a program needs to link.
 file(RELATIVE_PATH hl_pc_to_prefix /prefix/${HL_INSTALL_PKGCONFIGDIR} /prefix)
 string(REGEX REPLACE "/$" "" hl_pc_to_prefix "${hl_pc_to_prefix}")
@@ -121,7 +128,7 @@ file(WRITE ${PROJECT_BINARY_DIR}/hl.pc
      "Description: Support library of hl: texts, paths, time, directory walk, error stream, "
      "desktop objects (C++17 or later)\n"
      "Version: ${PROJECT_VERSION}\n"
-     "Requires: sqlite3\n"
+     "Requires: ${HL_PC_REQUIRES}\n"
      "Cflags: -I\${includedir}\n"
      "Libs: -L\${libdir} -lhl\n")
 install(FILES ${PROJECT_BINARY_DIR}/hl.pc DESTINATION ${HL_INSTALL_PKGCONFIGDIR}
@@ -170,9 +177,10 @@ endif()
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libhl-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-# The library is static: programs that link it link SQLite, too. SQLite's
-# pkg-config file asks for -lz in a static link (pkg-config --static).
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libsqlite3-dev, zlib1g-dev")
+# The library is static: programs that link it link SQLite (and liburing
+# when it was built with it), too. SQLite's pkg-config file asks for -lz in a
+# static link (pkg-config --static).
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${HL_DEV_DEPENDS}")
 string(CONCAT CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
     "Support library of hl (static library and headers)\n"
     "Texts and paths, date and time, a wildcard directory walk, an error\n"

@@ -238,6 +238,7 @@ APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, 
     }
     opened.ended = false;
     opened.readPos = opened.readEnd = 0;
+    opened.aheadCount = opened.aheadNext = opened.directLeft = 0;
     opened.host = resolved.host;
     opened.pattern.assign(pattern, patternLength);
     opened.matchAll = MatchesEveryName(pattern, patternLength);

@@ -1,13 +1,17 @@
 // The entries of one directory search: the host's listing read or served
 // again, matching, the attribute mask and the record of each entry returned.
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <hl/platform/find_internal.h>
 #include <hl/platform/os2.h>
+#include <hl/platform/testing.h>
 
 namespace hl_internal::findsearch {
 namespace {
@@ -31,11 +35,14 @@ bool IsDotName(const char* name) {
 
 // A host name that OS/2 notation cannot name without changing what a path
 // means: a "\" would split it, a ":" second would make its first letter a
-// drive in a relative path.
+// drive in a relative path, and a control character (below 0x20) has no
+// place in an OS/2 name: a directory so named could not be searched.
 bool IsNameable(const char* name, size_t length) {
     if (length >= CCHMAXPATHCOMP) return false;
-    if (memchr(name, '\\', length) != nullptr) return false;
-    return !(length >= 2 && name[1] == ':');
+    if (length >= 2 && name[1] == ':') return false;
+    for (size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(name[i]) < 0x20 || name[i] == '\\') return false;
+    return true;
 }
 
 std::string_view Parent(std::string_view host) {
@@ -78,7 +85,8 @@ bool DotEntry(Search& search, int which, FILEFINDBUF3& record) {
                                                    : Parent(search.host));
         if (known != nullptr) {
             info = *known;
-        } else if (!ReadInfo(search.fd, name, DT_DIR, info)) {
+        } else if (!(which == 0 ? ReadOwnInfo(search.fd, info)
+                                : ReadInfo(search.fd, name, DT_DIR, info))) {
             return false;
         }
         search.listing.dots[which] = info;
@@ -135,9 +143,75 @@ bool TypeMayPass(unsigned char type, ULONG hidden, const Search& search) {
     }
 }
 
-// One entry of the host's listing; true with `record` filled when it is
-// returned.
-bool HostEntry(Search& search, const dirent64& entry, FILEFINDBUF3& record) {
+// Whether the status of host entry `entry` is to be read in a batch ahead of
+// its turn: its name is listed and matches, its type may pass the mask, and
+// no record of it can come from the listing read before.
+bool ReadsAhead(const Search& search, const dirent64& entry) {
+    const char* name = entry.d_name;
+    if (IsDotName(name)) return false;
+    const size_t length = strlen(name);
+    if (!IsNameable(name, length) || !MatchesPattern(search, name, length)) return false;
+    const unsigned char type = entry.d_type;
+    if (type != DT_REG && type != DT_UNKNOWN && !search.prior.entries.empty()) return false;
+    return TypeMayPass(type, IsHiddenName(name) ? FILE_HIDDEN : 0, search);
+}
+
+// Makes the status reads of the entries of the read area from the one at
+// `at` (whose status is wanted now) on, up to a batch: together when there
+// are enough of them and the overlap has cost less lately, else one at a
+// time as they come.
+void ReadAhead(Search& search, size_t at) {
+    search.aheadNext = search.aheadCount = 0;
+    search.directLeft = OVERLAP_BATCH;
+    search.timeDirect = false;
+    constexpr size_t SMALLEST_ENTRY = 24; // a dirent64 with a name of one character
+    const Way way = ChooseWay();
+    const size_t least = way == Way::Always ? 2 : OVERLAP_LEAST;
+    if ((search.readEnd - at) / SMALLEST_ENTRY < least) return; // too few to gain
+    if (way == Way::Direct || way == Way::DirectTimed) {
+        search.timeDirect = way == Way::DirectTimed;
+        return;
+    }
+    size_t count = 0;
+    for (size_t pos = at; pos < search.readEnd && count < OVERLAP_BATCH;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(search.area + pos);
+        if (pos == at || ReadsAhead(search, *entry)) {
+            StatusRead& read = search.ahead[count++];
+            read.dirFd = search.fd;
+            read.name = entry->d_name;
+            read.flags = FirstReadFlags(entry->d_type);
+            read.at = static_cast<uint32_t>(pos);
+        }
+        pos += entry->d_reclen;
+    }
+    if (count < least) return;
+    search.directLeft = 0;
+    search.aheadCount = count;
+    ReadTogether(search.ahead, count);
+}
+
+// The status of the host entry at `at` of the read area, read ahead with
+// others where the host overlaps them, else now.
+bool ReadEntry(Search& search, size_t at, const char* name, unsigned char type, EntryInfo& info) {
+    while (search.aheadNext < search.aheadCount && search.ahead[search.aheadNext].at < at)
+        ++search.aheadNext;
+    if (search.aheadNext >= search.aheadCount && search.directLeft == 0 && CanOverlap())
+        ReadAhead(search, at);
+    if (search.aheadNext < search.aheadCount && search.ahead[search.aheadNext].at == at) {
+        const StatusRead& read = search.ahead[search.aheadNext++];
+        if (read.error != EINPROGRESS)
+            return CompleteInfo(search.fd, name, type, read.error, read.status, info);
+    }
+    if (search.directLeft > 0) {
+        --search.directLeft;
+        if (search.timeDirect) return ReadInfoTimed(search.fd, name, type, info);
+    }
+    return ReadInfo(search.fd, name, type, info);
+}
+
+// One entry of the host's listing, at `at` of the read area; true with
+// `record` filled when it is returned.
+bool HostEntry(Search& search, const dirent64& entry, size_t at, FILEFINDBUF3& record) {
     const char* name = entry.d_name;
     if (IsDotName(name)) return false;
     const size_t length = strlen(name);
@@ -160,7 +234,7 @@ bool HostEntry(Search& search, const dirent64& entry, FILEFINDBUF3& record) {
     if (known != nullptr) {
         info = *known;
     } else {
-        if (!ReadInfo(search.fd, name, type, info)) return false;
+        if (!ReadEntry(search, at, name, type, info)) return false;
     }
     if (index >= 0) {
         Known& kept = listing.entries[static_cast<size_t>(index)];
@@ -194,6 +268,7 @@ bool ReplayedEntry(Search& search, size_t index, FILEFINDBUF3& record) {
 } // namespace
 
 uint64_t g_freshEntries = 0;
+std::function<void()> g_onDirectoryRead;
 
 bool NextEntry(Search& search, FILEFINDBUF3& record) {
     while (!search.ended) {
@@ -219,12 +294,15 @@ bool NextEntry(Search& search, FILEFINDBUF3& record) {
             }
             search.readPos = 0;
             search.readEnd = static_cast<size_t>(got);
+            search.aheadCount = search.aheadNext = search.directLeft = 0;
+            if (g_onDirectoryRead) g_onDirectoryRead();
         }
-        const auto* entry = reinterpret_cast<const dirent64*>(search.area + search.readPos);
+        const size_t at = search.readPos;
+        const auto* entry = reinterpret_cast<const dirent64*>(search.area + at);
         search.readPos += entry->d_reclen;
         ++search.listing.read;
         if (search.fresh && !IsDotName(entry->d_name)) ++g_freshEntries;
-        if (HostEntry(search, *entry, record)) return true;
+        if (HostEntry(search, *entry, at, record)) return true;
     }
     return false;
 }
@@ -233,4 +311,8 @@ bool NextEntry(Search& search, FILEFINDBUF3& record) {
 
 bool hl_internal::findsearch::IsHiddenName(const char* name) {
     return name[0] == '.' && name[1] != '\0' && !(name[1] == '.' && name[2] == '\0');
+}
+
+void hl_internal::PlatformOnDirectoryRead(std::function<void()> hook) {
+    hl_internal::findsearch::g_onDirectoryRead = std::move(hook);
 }

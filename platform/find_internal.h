@@ -4,9 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <hl/platform/os2.h>
 
@@ -91,6 +94,49 @@ constexpr uint64_t CHECK_EVERY = 25;
 // Entries listed by searches from directories they opened afresh.
 extern uint64_t g_freshEntries;
 
+// Status system calls made by the search, and status reads and calls
+// handing them to the kernel through io_uring.
+extern unsigned long g_statusCalls;
+
+// The test seam's call after each read of directory entries.
+extern std::function<void()> g_onDirectoryRead;
+
+// Status reads of the entries of one directory read made together
+// (overlapped) rather than one at a time, at most this many in one batch.
+constexpr size_t OVERLAP_BATCH = 128;
+// Fewer status reads than this are always made one at a time: handing so few
+// to the kernel's workers costs more than it saves on a warm cache.
+constexpr size_t OVERLAP_LEAST = 32;
+
+// One status read of a batch: statx(dirFd, name, flags) into `status`.
+struct StatusRead {
+    int dirFd = -1;
+    const char* name = nullptr;
+    int flags = 0;
+    uint32_t at = 0; // where the entry lies in the search's read area
+    int error = 0;   // after ReadTogether: 0, the read's errno, or EINPROGRESS when not made
+    struct statx status;
+};
+
+// Whether status reads are overlapped on this host: asked of the host once,
+// at the first call (a child made by fork makes a ring of its own); false when the
+// environment's OS2_FIND_OVERLAP is "0", the build has no io_uring, or the
+// host refuses it.
+bool CanOverlap();
+
+// Makes the `count` status reads together and waits until all are done
+// (only after CanOverlap). A read it could not make is left EINPROGRESS.
+void ReadTogether(StatusRead* reads, size_t count);
+
+// How the next batch of status reads is made: through ReadTogether (Always:
+// however few they are), or one at a time, timed through ReadInfoTimed now
+// and then (only after CanOverlap; see find_overlap_ring.cpp).
+enum class Way { Overlapped, Always, Direct, DirectTimed };
+Way ChooseWay();
+
+// ReadInfo, its time noted for ChooseWay.
+bool ReadInfoTimed(int dirFd, const char* name, unsigned char type, EntryInfo& info);
+
 struct Search {
     int fd = -1;        // the open directory
     bool ended = false; // the list has ended
@@ -115,6 +161,12 @@ struct Search {
     bool hasBefore = false;
     DirState before; // the directory's state from before this search read it
     long last = -1;  // listing.entries index of the entry returned last, or -1
+    // The status reads made ahead, for entries of `area` from readPos on, in
+    // their order; aheadNext is the next to be used.
+    size_t aheadCount = 0, aheadNext = 0;
+    size_t directLeft = 0;   // status reads still to make one at a time
+    bool timeDirect = false; // and timed for ChooseWay
+    StatusRead ahead[OVERLAP_BATCH];
 };
 
 // The record of directory `dirHost` itself as the search of its parent
@@ -127,10 +179,27 @@ bool IsHiddenName(const char* name);
 // Reads the status of entry `name` of the open directory `dirFd` into
 // `info`. `type` is the entry's type from the listing (DT_UNKNOWN when it did
 // not say). False when the entry has gone meanwhile. An entry whose status
-// cannot be read (a directory without search right) keeps the attributes its
-// type gives. A link is read through: its target's record, with FILE_SYSTEM
-// for a directory; a dangling link is a system entry of its own.
+// cannot be read (one in a directory that may be read but not searched)
+// keeps the attributes its type gives: a link there is a system entry. A
+// link is read through: its target's record, with FILE_SYSTEM for a
+// directory; a dangling link is a system entry of its own.
 bool ReadInfo(int dirFd, const char* name, unsigned char type, EntryInfo& info);
+
+// ReadInfo in two steps, so that the first status read may be made
+// elsewhere (overlapped with others): the flags of that read (for statx with
+// the directory and name), then the rest from its outcome, `error` 0 with
+// `first` read, or the errno it failed with. Further reads, for links, are
+// made here.
+int FirstReadFlags(unsigned char type);
+bool CompleteInfo(int dirFd, const char* name, unsigned char type, int error,
+                  const struct statx& first, EntryInfo& info);
+
+// The record of the open directory `fd` itself (as "."), read through the
+// descriptor, so also where the directory may not be searched.
+bool ReadOwnInfo(int fd, EntryInfo& info);
+
+// Which fields the status reads ask for.
+unsigned StatusFields();
 
 // Reads the state of the open directory `fd`; false when it cannot be read.
 bool ReadDirState(int fd, DirState& state);

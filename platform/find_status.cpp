@@ -26,6 +26,7 @@ ULONG Saturate(uint64_t value) {
 }
 
 bool ReadStatus(int dirFd, const char* name, int flags, struct statx& out) {
+    ++g_statusCalls;
     return statx(dirFd, name, flags, STATUS_FIELDS, &out) == 0;
 }
 
@@ -100,39 +101,84 @@ EntryInfo InfoOf(const struct statx& status, bool throughLink) {
     return info;
 }
 
-} // namespace
+// The record of an entry whose status may not be read (it lies in a directory
+// that may be read but not searched): what its type tells.
+EntryInfo InfoOfType(unsigned char type) {
+    EntryInfo info;
+    info.attributes = type == DT_DIR   ? FILE_DIRECTORY
+                      : type == DT_REG ? FILE_ARCHIVED
+                                       : FILE_SYSTEM;
+    return info;
+}
 
-bool ReadInfo(int dirFd, const char* name, unsigned char type, EntryInfo& info) {
+// A link not read through: dangling, a loop of links, or one whose target
+// may not be read. A system entry with the link's own record.
+bool LinkNotFollowed(int dirFd, const char* name, EntryInfo& info) {
     struct statx status;
-    if (type != DT_LNK) {
-        if (ReadStatus(dirFd, name, AT_SYMLINK_NOFOLLOW, status)) {
-            if (!S_ISLNK(status.stx_mode)) {
-                info = InfoOf(status, false);
-                return true;
-            }
-        } else {
-            if (errno == ENOENT) return false;
-            info = EntryInfo{};
-            info.attributes = type == DT_DIR   ? FILE_DIRECTORY
-                              : type == DT_REG ? FILE_ARCHIVED
-                                               : FILE_SYSTEM;
-            return true;
-        }
-    }
-    if (ReadStatus(dirFd, name, 0, status)) {
-        info = InfoOf(status, true);
+    if (!ReadStatus(dirFd, name, AT_SYMLINK_NOFOLLOW, status)) {
+        if (errno == ENOENT) return false;
+        info = InfoOfType(DT_LNK);
         return true;
     }
-    // A dangling link, a loop of links, or one whose target may not be read.
-    if (!ReadStatus(dirFd, name, AT_SYMLINK_NOFOLLOW, status)) return false;
     info = InfoOf(status, false);
     info.attributes = (info.attributes & FILE_READONLY) | FILE_SYSTEM;
     return true;
 }
 
+} // namespace
+
+unsigned long g_statusCalls = 0;
+
+int FirstReadFlags(unsigned char type) {
+    return type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
+}
+
+bool CompleteInfo(int dirFd, const char* name, unsigned char type, int error,
+                  const struct statx& first, EntryInfo& info) {
+    if (type == DT_LNK) {
+        if (error != 0) return LinkNotFollowed(dirFd, name, info);
+        info = InfoOf(first, true);
+        return true;
+    }
+    if (error != 0) {
+        if (error == ENOENT) return false;
+        info = InfoOfType(type);
+        return true;
+    }
+    if (!S_ISLNK(first.stx_mode)) {
+        info = InfoOf(first, false);
+        return true;
+    }
+    struct statx target; // a link the listing did not tell
+    if (ReadStatus(dirFd, name, 0, target)) {
+        info = InfoOf(target, true);
+        return true;
+    }
+    info = InfoOf(first, false);
+    info.attributes = (info.attributes & FILE_READONLY) | FILE_SYSTEM;
+    return true;
+}
+
+bool ReadInfo(int dirFd, const char* name, unsigned char type, EntryInfo& info) {
+    struct statx status;
+    const int error = ReadStatus(dirFd, name, FirstReadFlags(type), status) ? 0 : errno;
+    return CompleteInfo(dirFd, name, type, error, status, info);
+}
+
+unsigned StatusFields() {
+    return STATUS_FIELDS;
+}
+
+bool ReadOwnInfo(int fd, EntryInfo& info) {
+    struct statx status;
+    if (!ReadStatus(fd, "", AT_EMPTY_PATH, status)) return false;
+    info = InfoOf(status, false);
+    return true;
+}
+
 bool ReadDirState(int fd, DirState& state) {
     struct statx status;
-    if (statx(fd, "", AT_EMPTY_PATH, STATUS_FIELDS, &status) != 0) return false;
+    if (!ReadStatus(fd, "", AT_EMPTY_PATH, status)) return false;
     if (!S_ISDIR(status.stx_mode)) return false;
     state = StateOf(status);
     return true;
@@ -178,4 +224,8 @@ bool hl_internal::PlatformTrustsDirectoryTimes(PCSZ hostPath) {
                    hl_internal::findsearch::TrustsDirectoryTimes(fd, state);
     close(fd);
     return trusted;
+}
+
+unsigned long hl_internal::PlatformSearchStatusCalls() {
+    return hl_internal::findsearch::g_statusCalls;
 }

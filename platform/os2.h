@@ -534,7 +534,11 @@ APIRET DosQuerySysInfo(ULONG first, ULONG last, void* buffer, ULONG size);
 // read as they are asked for; "." and ".." come first in every directory but
 // a drive's root, when the pattern and the mask admit them. An entry's data
 // is read only when it is returned (one status read), with the attributes,
-// stamps and sizes DosQueryPathInfo gives for it.
+// stamps and sizes DosQueryPathInfo gives for it. Where those reads wait for
+// the device, the search makes the status reads of up to 128 entries of the
+// host's directory read together (io_uring) when the first of them is asked
+// for, so an entry's data may be up to that many entries older than its
+// return (OS2_FIND_OVERLAP in the environment: 0 reads each at its turn).
 //
 // Records of entries other than plain files (directories, links, devices) are
 // read once for nested searches: while a search is open, a search of one of

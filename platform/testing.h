@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -63,6 +64,28 @@ long PlatformReplayedSearchCount();
 // listing (2 unless set; tests set 0 and let the clock move on between
 // changing a directory and searching it).
 void PlatformSetSearchSettleSeconds(int seconds);
+
+// How the directory search makes its status reads from the next search on:
+// -1 as the host and the environment decide (OS2_FIND_OVERLAP), 0 one at a
+// time, 1 as on a host that refuses io_uring (the search finds that out and
+// reads one at a time), 2 overlapped in every batch of two or more where the
+// host allows it (as when every read waits for the device).
+void PlatformForceSearchOverlap(int setting);
+
+// Whether the directory search overlaps its status reads (asks the host
+// when it has not yet).
+bool PlatformSearchOverlaps();
+
+// Status reads made so far through the io_uring, for all searches.
+unsigned long PlatformOverlappedStatusReads();
+
+// Status calls made so far by all searches: status system calls, plus the
+// reads made through the io_uring and the calls that handed them over.
+unsigned long PlatformSearchStatusCalls();
+
+// Calls `hook` after each read of directory entries from the host, before
+// any of their status is read (an empty hook ends that).
+void PlatformOnDirectoryRead(std::function<void()> hook);
 
 // Whether the search trusts the directory times of the file system that holds
 // host directory `hostPath` to tell that a directory's entries changed (false

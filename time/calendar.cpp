@@ -11,6 +11,18 @@ void FillCalendar(int64_t seconds, CalendarRecord& record) {
     hl_internal::PlatformFillCalendarFields(seconds, record);
 }
 
+bool CalendarSeconds(const CalendarRecord& record, int64_t& seconds) {
+    int64_t year = record.tm_year + int64_t(1900);
+    int64_t month = record.tm_mon;
+    year += hl_internal::PlatformFloorDiv(month, 12);
+    month -= hl_internal::PlatformFloorDiv(month, 12) * 12;
+    if (year < 1970 || year > 2037) return false;
+    const int64_t days = DaysFromCivil(year, month + 1, 1) + (record.tm_mday - int64_t(1));
+    seconds = days * SECONDS_PER_DAY + record.tm_hour * int64_t(3600) +
+              record.tm_min * int64_t(60) + record.tm_sec;
+    return true;
+}
+
 TimeValue CurrentTime() {
     DATETIME now{};
     if (DosGetDateTime(&now) != NO_ERROR) return -1;
@@ -30,16 +42,8 @@ TimeValue TimeToCalendar(TimeValue t, CalendarRecord& record) {
 
 TimeValue CalendarToTime(CalendarRecord& record) {
     SwitchToGmt();
-    int64_t year = record.tm_year + int64_t(1900);
-    int64_t month = record.tm_mon;
-    year += hl_internal::PlatformFloorDiv(month, 12);
-    month -= hl_internal::PlatformFloorDiv(month, 12) * 12;
-    if (year < 1970 || year > 2037) return -1;
-    const int64_t days =
-        hl_internal::timeimpl::DaysFromCivil(year, month + 1, 1) + (record.tm_mday - int64_t(1));
-    const int64_t seconds = days * hl_internal::timeimpl::SECONDS_PER_DAY +
-                            record.tm_hour * int64_t(3600) + record.tm_min * int64_t(60) +
-                            record.tm_sec;
+    int64_t seconds = 0;
+    if (!hl_internal::timeimpl::CalendarSeconds(record, seconds)) return -1;
     hl_internal::timeimpl::FillCalendar(seconds, record);
     if (seconds < EARLIEST_TIME || seconds > INT32_MAX) return -1;
     return TimeValue(seconds);

@@ -1,5 +1,6 @@
 // Relative time expressions: "yesterday", "start of next month", "-3 days".
-#include <cstring>
+#include <cstddef>
+#include <cstdint>
 
 #include <hl/time/internal.h>
 
@@ -39,25 +40,56 @@ constexpr Keyword KEYWORDS[] = {
 
 } // namespace
 
+namespace {
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+// Whether keyword `word` stands at `at` of the text (compared lower-cased),
+// ending before `end`.
+bool StandsAt(const char* at, const char* end, const char* word) {
+    for (; *word; ++word, ++at)
+        if (at >= end || Lower(*at) != *word) return false;
+    return true;
+}
+
+} // namespace
+
+// One pass over the text (its first TIME_TEXT_MAX characters) finds every
+// keyword that occurs and the first "-"; the keywords then apply in their
+// order. Only the number after the "-" is read again.
 TimeValue ParseRelativeTime(const char* text, TimeValue base) {
-    char work[TIME_TEXT_MAX + 1];
-    hl_internal::timeimpl::CopyExpression(text, work);
-    // Which letters occur: a keyword whose first letter does not occur is
-    // passed over without a search.
-    bool present[256] = {};
-    for (char* c = work; *c; ++c) {
-        if (*c >= 'A' && *c <= 'Z') *c = char(*c - 'A' + 'a');
-        present[static_cast<unsigned char>(*c)] = true;
+    const char* s = text ? text : "";
+    char copy[TIME_TEXT_MAX + 1];
+    size_t length = 0;
+    while (length < TIME_TEXT_MAX && s[length])
+        ++length;
+    if (s[length] != '\0') { // longer: its first TIME_TEXT_MAX characters
+        hl_internal::timeimpl::CopyExpression(s, copy);
+        s = copy;
+    }
+    const char* end = s + length;
+    constexpr size_t KEYWORD_COUNT = sizeof KEYWORDS / sizeof KEYWORDS[0];
+    static_assert(KEYWORD_COUNT <= 32);
+    uint32_t found = 0;
+    const char* minus = nullptr;
+    for (const char* at = s; at < end; ++at) {
+        const char c = Lower(*at);
+        if (c == '-' && minus == nullptr) minus = at;
+        if (c < 'a' || c > 'z') continue;
+        for (size_t k = 0; k < KEYWORD_COUNT; ++k)
+            if (KEYWORDS[k].text[0] == c && StandsAt(at, end, KEYWORDS[k].text))
+                found |= uint32_t(1) << k;
     }
 
     // The clock is read only when the text turns out to be relative.
     int32_t unit = 0;
     int direction = 0;
     bool align = false;
-    for (const Keyword& keyword : KEYWORDS) {
-        if (!present[static_cast<unsigned char>(keyword.text[0])] ||
-            !std::strstr(work, keyword.text))
-            continue;
+    for (size_t k = 0; k < KEYWORD_COUNT; ++k) {
+        if (!(found & (uint32_t(1) << k))) continue;
+        const Keyword& keyword = KEYWORDS[k];
         if (keyword.effects & SET_NOW) return hl_internal::timeimpl::CurrentTime();
         if (keyword.effects & SET_BACK) direction = -1;
         if (keyword.effects & SET_FORWARD) direction = 1;
@@ -68,7 +100,7 @@ TimeValue ParseRelativeTime(const char* text, TimeValue base) {
     if (base == 0) base = hl_internal::timeimpl::CurrentTime();
 
     int64_t t = int64_t(base) + int64_t(unit) * direction;
-    if (const char* minus = std::strchr(work, '-')) {
+    if (minus != nullptr) {
         const char* p = minus + 1;
         int32_t count = 0;
         if (!hl_internal::timeimpl::ScanSigned(p, count)) count = 0;

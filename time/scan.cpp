@@ -6,23 +6,6 @@
 
 namespace hl_internal::timeimpl {
 
-bool ScanSigned(const char*& p, int32_t& value) {
-    const char* q = p;
-    while (IsSpace(*q))
-        ++q;
-    bool negative = false;
-    if (*q == '+' || *q == '-') negative = *q++ == '-';
-    if (!IsDigit(*q)) return false;
-    int64_t magnitude = 0;
-    for (; IsDigit(*q); ++q) {
-        magnitude = magnitude * 10 + (*q - '0');
-        if (magnitude > int64_t(INT32_MAX) + 1) magnitude = int64_t(INT32_MAX) + 1;
-    }
-    value = Saturate32(negative ? -magnitude : magnitude);
-    p = q;
-    return true;
-}
-
 int ScanNumbers(const char* text, int32_t* values, int max) {
     const char* p = text ? text : "";
     const char* first = p;

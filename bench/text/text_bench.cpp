@@ -8,6 +8,9 @@
 // (search again from the start, move the tail once per occurrence) at 32 KiB
 // and 64 KiB, whose ratio is near 4.
 //
+// Each case ends with a line "  1mib KEY MS", the module's time at 1 MiB, for
+// bench/run to set beside Python's (bench/text/peers.py).
+//
 // Exit status 1 when a ratio of the module's routines passes 2.3.
 #include <hl/text/cstring.h>
 
@@ -45,6 +48,7 @@ int PlainReplaceAll(char* text, const char* pattern, const char* replacement) {
 }
 
 struct Case {
+    const char* key; // names the figure in the summary lines
     const char* name;
     std::string (*make)(std::size_t size);
     std::size_t growth; // area needed per byte of text
@@ -84,11 +88,11 @@ double Time(const Case& c, std::size_t size, const std::function<void(char*)>& f
 
 int main() {
     const Case cases[] = {
-        {"CollapsePattern, backslashes", Backslashes, 1,
+        {"collapse", "CollapsePattern, backslashes", Backslashes, 1,
          [](char* t) { CollapsePattern(t, "\\\\"); }, [](char* t) { PlainCollapse(t, "\\\\"); }},
-        {"ReplaceAll, \";\" -> \"; \" every 4", EveryFourth, 2,
+        {"replace_grow", "ReplaceAll, \";\" -> \"; \" every 4", EveryFourth, 2,
          [](char* t) { ReplaceAll(t, ";", "; "); }, [](char* t) { PlainReplaceAll(t, ";", "; "); }},
-        {"ReplaceAll, \";\" -> \"\" every 4", EveryFourth, 1,
+        {"replace_delete", "ReplaceAll, \";\" -> \"\" every 4", EveryFourth, 1,
          [](char* t) { ReplaceAll(t, ";", ""); }, [](char* t) { PlainReplaceAll(t, ";", ""); }},
     };
     constexpr std::size_t MiB = 1024 * 1024;
@@ -109,6 +113,7 @@ int main() {
                     plain64 * 1e3, plain64 / plain32);
         std::printf("  at 64 KiB the plain version takes %.0fx the module's time\n",
                     plain64 / fast64);
+        std::printf("  1mib %s %.4f\n", c.key, one * 1e3);
     }
     std::printf("%s\n", within ? "linear: every ratio within the limit" : "NOT LINEAR");
     return within ? 0 : 1;

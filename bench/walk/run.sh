@@ -5,10 +5,14 @@
 #
 # For a generated tree of 101,111 entries and for /usr (or the TREEs given),
 # it times `walk_bench TREE` (ForEachFile with FEF_RECURSE, printing every
-# entry's path, size and three stamps) and
-# `find TREE -printf '%p %s %A@ %T@ %C@\n'`, both to /dev/null, best of
-# RUNS runs each (default 7, alternated), after one warm-up run; then counts
-# the status calls of each with `strace -f -c` and divides by the entries.
+# entry's path, size and three stamps) as the search decides, with
+# OS2_FIND_OVERLAP=0 (each status read on its own) and with
+# OS2_FIND_OVERLAP=all (every batch through io_uring), against
+# `find TREE -printf '%p %s %A@ %T@ %C@\n'` and `du -s TREE`, all to
+# /dev/null, best of RUNS runs each (default 7, alternated), after one
+# warm-up run (a warm cache); then counts the status calls of each (status
+# system calls with `strace -f -c`, plus the reads made through io_uring and
+# the io_uring_enter calls) and divides by the entries.
 # BUILD_DIR is a release build (default build/release); walk_bench is taken
 # from BUILD_DIR/bench when it is built there, else compiled here against
 # BUILD_DIR's libraries.
@@ -46,32 +50,71 @@ make_tree() {
 
 now() { date +%s.%N; }
 
+# Best time of RUNS runs of a command line (all of them alternated with the
+# others by the caller), seconds.
+best_of() {
+    local name=$1
+    shift
+    local s t
+    s=$(now)
+    "$@" > /dev/null 2>&1
+    t=$(echo "$(now) - $s" | bc)
+    best[$name]=$(echo "if ($t < ${best[$name]:-999}) $t else ${best[$name]:-999}" | bc)
+}
+
+# Status calls of one walk: status system calls (strace) plus the status
+# reads made through io_uring. Under strace every system call is slow, which
+# the search would take for reads that wait for the device, so a walk as the
+# search decides counts its own calls instead (the last field it prints).
+status_calls() {
+    local out=$WORK/calls.strace ring
+    ring=$(env "$@" "$BENCH" "$tree" 2>&1 > /dev/null | awk '{print $6}')
+    env "$@" strace -f -c -e trace=%%stat,io_uring_enter -o "$out" "$BENCH" "$tree" > /dev/null 2>&1
+    awk -v ring="$ring" '$NF != "total" && $4 ~ /^[0-9]+$/ {n += $4} END {print n + ring}' "$out"
+}
+own_calls() {
+    "$BENCH" "$tree" 2>&1 > /dev/null | awk '{print $8}'
+}
+
 bench_tree() {
     local tree=$1
-    local entries walk find w f bw=999 bf=999
+    local entries
+    declare -gA best=()
     entries=$(find "$tree" | wc -l)
     "$BENCH" "$tree" > /dev/null 2>&1
     find "$tree" -printf '%p %s %A@ %T@ %C@\n' > /dev/null
+    du -s "$tree" > /dev/null
     for _ in $(seq "$RUNS"); do
-        local s
-        s=$(now); "$BENCH" "$tree" > /dev/null 2>&1; w=$(echo "$(now) - $s" | bc)
-        s=$(now); find "$tree" -printf '%p %s %A@ %T@ %C@\n' > /dev/null; f=$(echo "$(now) - $s" | bc)
-        bw=$(echo "if ($w < $bw) $w else $bw" | bc)
-        bf=$(echo "if ($f < $bf) $f else $bf" | bc)
+        best_of walk "$BENCH" "$tree"
+        best_of plain env OS2_FIND_OVERLAP=0 "$BENCH" "$tree"
+        best_of all env OS2_FIND_OVERLAP=all "$BENCH" "$tree"
+        best_of find find "$tree" -printf '%p %s %A@ %T@ %C@\n'
+        best_of du du -s "$tree"
     done
-    local visited
+    local visited walk plain all find
     visited=$("$BENCH" "$tree" 2>&1 > /dev/null | awk '{print $2}')
-    strace -f -c -e trace=%%stat -o "$WORK/walk.strace" "$BENCH" "$tree" > /dev/null 2>&1
+    walk=$(own_calls)
+    plain=$(status_calls OS2_FIND_OVERLAP=0)
+    all=$(status_calls OS2_FIND_OVERLAP=all)
     strace -f -c -e trace=%%stat -o "$WORK/find.strace" \
         find "$tree" -printf '%p %s %A@ %T@ %C@\n' > /dev/null
-    walk=$(awk '$NF == "total" {print $4}' "$WORK/walk.strace")
     find=$(awk '$NF == "total" {print $4}' "$WORK/find.strace")
-    printf '%-28s entries %7d (walk visits %7d)\n' "$tree" "$entries" "$visited"
-    printf '  time   walk %6.3f s  find %6.3f s  walk/find %.2f (goal <= 1.00, aim 0.80)\n' \
-        "$bw" "$bf" "$(echo "scale=4; $bw / $bf" | bc)"
-    printf '  status calls  walk %7d (%.3f per entry, goal <= 1.05)  find %7d (%.3f per entry)\n' \
-        "$walk" "$(echo "scale=4; $walk / $entries" | bc)" "$find" \
-        "$(echo "scale=4; $find / $entries" | bc)"
+    ratio() { echo "scale=4; $1 / $2" | bc; }
+    printf '%-28s entries %7d (walk visits %7d), %d cores\n' "$tree" "$entries" "$visited" "$(nproc)"
+    printf '  find -printf %6.3f s   du -s %6.3f s\n' "${best[find]}" "${best[du]}"
+    printf '  walk, %-34s %6.3f s  /find %.2f (goal <= 0.60)  /du %.2f (goal <= 0.80)\n' \
+        "as the host decides" "${best[walk]}" "$(ratio "${best[walk]}" "${best[find]}")" \
+        "$(ratio "${best[walk]}" "${best[du]}")"
+    printf '  walk, %-34s %6.3f s  /find %.2f  /du %.2f\n' "one at a time (OS2_FIND_OVERLAP=0)" \
+        "${best[plain]}" "$(ratio "${best[plain]}" "${best[find]}")" \
+        "$(ratio "${best[plain]}" "${best[du]}")"
+    printf '  walk, %-34s %6.3f s  /find %.2f  /du %.2f\n' "every batch (OS2_FIND_OVERLAP=all)" \
+        "${best[all]}" "$(ratio "${best[all]}" "${best[find]}")" "$(ratio "${best[all]}" "${best[du]}")"
+    printf '  walk as the host decides / one at a time: %.2f (goal <= 1.00)\n' \
+        "$(ratio "${best[walk]}" "${best[plain]}")"
+    printf '  status calls per entry (goal <= 1.05): as decided %.3f, one at a time %.3f, every batch %.3f, find %.3f\n' \
+        "$(ratio "$walk" "$entries")" "$(ratio "$plain" "$entries")" "$(ratio "$all" "$entries")" \
+        "$(ratio "$find" "$entries")"
 }
 
 if [[ $# -eq 0 ]]; then

@@ -2,12 +2,16 @@
 // standard output, as `find DIR -printf '%p %s %A@ %T@ %C@\n'` prints them.
 //
 //   walk_bench HOSTDIR     maps HOSTDIR as drive X: and walks "X:\" with
-//                          FEF_RECURSE; the count of entries goes to stderr.
+//                          FEF_RECURSE; the count of entries, of the status
+//                          reads made through io_uring and of the search's
+//                          status calls (both ways) go to stderr.
+// OS2_FIND_OVERLAP=0 in the environment makes every status read on its own.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <hl/files/files.h>
+#include <hl/platform/testing.h>
 
 namespace {
 
@@ -90,6 +94,7 @@ int main(int argc, char** argv) {
     setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     const int rc = ForEachFile(Print, "X:\\", ALL, FEF_RECURSE, 0);
     fflush(stdout);
-    fprintf(stderr, "entries %lu result %d\n", g_entries, rc);
+    fprintf(stderr, "entries %lu result %d overlapped %lu calls %lu\n", g_entries, rc,
+            hl_internal::PlatformOverlappedStatusReads(), hl_internal::PlatformSearchStatusCalls());
     return 0;
 }

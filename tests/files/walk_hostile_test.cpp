@@ -204,6 +204,9 @@ TEST_F(WalkTest, ManyWalksLeaveNoDescriptorOpen) {
     hltest::WriteFile(data_ + "/a.txt", "x");
     hltest::WriteFile(data_ + "/sub/b.txt", "x");
     recorder_.stopValue = 7;
+    // The first walk makes what the search keeps for the process (the ring
+    // of its overlapped status reads, where the host has one).
+    ForEachFile(RecordingVisitor, "E:\\data\\*", ALL, FEF_RECURSE, 0);
     const int before = OpenDescriptors();
     ASSERT_GT(before, 0);
     for (int i = 0; i < 10000; ++i) {

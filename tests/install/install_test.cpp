@@ -176,7 +176,8 @@ class Installed : public ::testing::Test {
         prefix_ = tmp_->file("prefix");
         std::string jobs = std::to_string(std::max(2u, std::thread::hardware_concurrency()));
         setup_ =
-            Succeeds({HL_CMAKE, "--preset", "release", "-B", build_}, Long(hlinstall::SourceDir()));
+            Succeeds({HL_CMAKE, "--preset", "release", "-B", build_, "-DHL_LIBURING=" HL_LIBURING},
+                     Long(hlinstall::SourceDir()));
         if (setup_) setup_ = Succeeds({HL_CMAKE, "--build", build_, "-j", jobs}, Long());
         if (setup_) setup_ = Succeeds({HL_CMAKE, "--install", build_, "--prefix", prefix_}, Long());
     }
@@ -274,7 +275,9 @@ TEST_F(Installed, ConsumerBuildsWithPkgConfig) {
     pc.env = {{"PKG_CONFIG_PATH", prefix_ + "/lib/" HL_LIBARCH "/pkgconfig"}};
     RunResult r;
     ASSERT_TRUE(Succeeds({HL_PKG_CONFIG, "--print-requires", "hl"}, pc, &r));
-    EXPECT_EQ(r.out, "sqlite3\n");
+    std::string required = std::string(HL_PC_REQUIRES) + "\n"; // one a line
+    std::replace(required.begin(), required.end(), ' ', '\n');
+    EXPECT_EQ(r.out, required);
     // The archive is the only form of the library, so the plain link line is
     // complete.
     ASSERT_TRUE(Succeeds({HL_PKG_CONFIG, "--cflags", "--libs", "hl"}, pc, &r));
@@ -311,9 +314,8 @@ TEST_F(Installed, DebianPackagesHoldTheirFilesAndTheCommandRuns) {
           "./usr/share/doc/hl/copyright", "./usr/share/doc/hl/changelog.gz",
           "./usr/share/doc/hl/changelog.Debian.gz"}},
         {devDeb,
-         "Package: libhl-dev\nVersion: " DEB_VERSION
-         "\nSection: libdevel\nDepends: libsqlite3-dev, "
-         "zlib1g-dev\n",
+         "Package: libhl-dev\nVersion: " DEB_VERSION "\nSection: libdevel\nDepends: " HL_DEV_DEPENDS
+         "\n",
          "Support library of hl (static library and headers)",
          {"./usr/lib/" HL_LIBARCH "/libhl.a", "./usr/share/doc/libhl-dev/copyright",
           "./usr/share/doc/libhl-dev/changelog.gz", "./usr/share/doc/libhl-dev/changelog.Debian.gz",

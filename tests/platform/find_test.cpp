@@ -11,12 +11,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/platform/find_support.h"
 #include "tests/support/harness.h"
 #include "tests/support/privilege.h"
 #include <hl/platform/os2.h>
 #include <hl/platform/testing.h>
 
 namespace fs = std::filesystem;
+using findtest::FindTest;
 using hltest::ScopedEnv;
 using hltest::TempDir;
 using hltest::WriteFile;
@@ -63,38 +65,6 @@ bool Record(const std::string& fileSpec, ULONG mask, FILEFINDBUF3& find) {
     if (rc == NO_ERROR) DosFindClose(hdir);
     return rc == NO_ERROR;
 }
-
-// E:\data holds files, directories, links and a pipe of every kind of
-// attribute; the process sits in E:'s root.
-class FindTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char buffer[4096];
-        saved_ = getcwd(buffer, sizeof buffer);
-        root_ = fs::canonical(tmp_.path()).string();
-        data_ = root_ + "/data";
-        fs::create_directories(data_ + "/sub/deeper");
-        fs::create_directories(data_ + "/.cache");
-        for (const char* f : {"a.txt", "B.TXT", "noext", ".hidden", "name with blanks.c"})
-            WriteFile(data_ + "/" + f, "12345");
-        fs::create_directory_symlink("sub", data_ + "/linkdir");
-        fs::create_symlink("a.txt", data_ + "/linkfile");
-        fs::create_symlink("missing", data_ + "/dangling");
-        ASSERT_EQ(mkfifo((data_ + "/pipe").c_str(), 0600), 0);
-        env_ = std::make_unique<ScopedEnv>("OS2_DRIVE_E", root_);
-        hl_internal::PlatformForgetDriveDirs();
-        ASSERT_EQ(chdir(root_.c_str()), 0);
-    }
-    void TearDown() override {
-        EXPECT_EQ(hl_internal::PlatformOpenSearchCount(), 0);
-        hl_internal::PlatformForgetDriveDirs();
-        EXPECT_EQ(chdir(saved_.c_str()), 0);
-    }
-
-    TempDir tmp_;
-    std::string saved_, root_, data_;
-    std::unique_ptr<ScopedEnv> env_;
-};
 
 TEST(FindMatch, WildcardsFoldCaseAndImplyADot) {
     struct Case {
@@ -360,9 +330,15 @@ TEST_F(FindTest, HostileDirectories) {
     EXPECT_EQ(rc, ERROR_NO_MORE_FILES);
     EXPECT_EQ(DosFindClose(hdir), NO_ERROR);
 
-    // Names that OS/2 paths cannot name unchanged are not listed.
+    // Names that OS/2 paths cannot name unchanged are not listed: a
+    // directory named with a line feed would be listed but never searched.
     fs::create_directories(data_ + "/c:");
+    fs::create_directories(data_ + "/line\nfeed");
+    WriteFile(data_ + "/line\nfeed/inside", "");
     WriteFile(data_ + "/back\\slash", "");
+    WriteFile(data_ + "/tab\there", "");
+    WriteFile(data_ + "/\x01first", "");
+    WriteFile(data_ + "/last\x1f", "");
     WriteFile(data_ + "/ok:name", "");
     EXPECT_EQ(List("E:\\data\\*", ALL).names, (std::vector<std::string>{".", "..", "ok:name"}));
 
@@ -378,6 +354,73 @@ TEST_F(FindTest, HostileDirectories) {
               }),
               0);
     ASSERT_EQ(chmod(data_.c_str(), 0700), 0);
+}
+
+TEST_F(FindTest, DirectoryThatMayBeReadButNotSearched) {
+    // Every name is listed, links included, with what its type tells (the
+    // status of an entry cannot be read there); "." is the record that the
+    // parent's listing gives of the directory.
+    ASSERT_EQ(chmod(tmp_.path().c_str(), 0755), 0); // for the unprivileged child under root
+    ASSERT_EQ(chmod(data_.c_str(), 0444), 0);
+    const int failures = hltest::RunWithoutRoot([] {
+        struct Expected {
+            const char* name;
+            ULONG attributes;
+        };
+        const Expected expected[] = {
+            {"..", FILE_DIRECTORY},
+            {".cache", FILE_DIRECTORY | FILE_HIDDEN},
+            {".hidden", FILE_ARCHIVED | FILE_HIDDEN},
+            {"B.TXT", FILE_ARCHIVED},
+            {"a.txt", FILE_ARCHIVED},
+            {"dangling", FILE_SYSTEM},
+            {"linkdir", FILE_SYSTEM},
+            {"linkfile", FILE_SYSTEM},
+            {"name with blanks.c", FILE_ARCHIVED},
+            {"noext", FILE_ARCHIVED},
+            {"pipe", FILE_SYSTEM},
+            {"sub", FILE_DIRECTORY},
+        };
+        int failed = 0;
+        HDIR hdir = HDIR_CREATE;
+        FILEFINDBUF3 find;
+        ULONG count = 1;
+        std::vector<FILEFINDBUF3> got;
+        APIRET rc =
+            DosFindFirst("E:\\data\\*", &hdir, ALL, &find, sizeof find, &count, FIL_STANDARD);
+        while (rc == NO_ERROR) {
+            got.push_back(find);
+            rc = DosFindNext(hdir, &find, sizeof find, &count);
+        }
+        if (!got.empty()) DosFindClose(hdir);
+        if (rc != ERROR_NO_MORE_FILES) failed |= 1;
+        FILEFINDBUF3 entry;
+        if (!Record("E:\\data", ALL, entry)) failed |= 2;
+        size_t matched = 0;
+        for (const FILEFINDBUF3& record : got) {
+            if (strcmp(record.achName, ".") == 0) {
+                // The parent's record: read-only (mode 0444) and its stamps.
+                if (record.attrFile != (FILE_DIRECTORY | FILE_READONLY) ||
+                    entry.attrFile != record.attrFile ||
+                    memcmp(&record.fdateLastWrite, &entry.fdateLastWrite, 2) != 0 ||
+                    memcmp(&record.ftimeLastWrite, &entry.ftimeLastWrite, 2) != 0 ||
+                    memcmp(&record.fdateCreation, &entry.fdateCreation, 2) != 0)
+                    failed |= 4;
+                ++matched;
+                continue;
+            }
+            for (const Expected& e : expected) {
+                if (strcmp(record.achName, e.name) != 0) continue;
+                ++matched;
+                // ".." is read through the directory too, so only its kind is known.
+                if ((record.attrFile & ~FILE_READONLY) != e.attributes) failed |= 8;
+            }
+        }
+        if (matched != got.size() || got.size() != std::size(expected) + 1) failed |= 16;
+        return failed;
+    });
+    ASSERT_EQ(chmod(data_.c_str(), 0755), 0);
+    EXPECT_EQ(failures, 0) << "1: end code, 2: parent's record, 4: \".\", 8: attributes, 16: names";
 }
 
 TEST_F(FindTest, AFreshSearchReadsDirectoriesAnew) {
