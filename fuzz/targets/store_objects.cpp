@@ -35,11 +35,17 @@ std::optional<Settings> ModelParse(const std::string& setup) {
         if (end == std::string::npos) end = setup.size();
         const std::string entry = setup.substr(at, end - at);
         at = end + 1;
-        if (entry.empty()) continue;
+        // Blanks and tabs around a key do not count; an entry of nothing else
+        // is skipped.
+        if (entry.find_first_not_of(" \t") == std::string::npos) continue;
         const std::size_t eq = entry.find('=');
-        if (eq == 0 || eq == std::string::npos) return std::nullopt;
+        if (eq == std::string::npos) return std::nullopt;
+        const std::string written = entry.substr(0, eq);
+        const std::size_t first = written.find_first_not_of(" \t");
+        if (first == std::string::npos) return std::nullopt;
+        const std::string name = written.substr(first, written.find_last_not_of(" \t") - first + 1);
         std::string key;
-        for (char c : entry.substr(0, eq)) {
+        for (char c : name) {
             const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                               (c >= '0' && c <= '9') || c == '_';
             if (!word) return std::nullopt;
