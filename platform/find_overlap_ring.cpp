@@ -77,10 +77,17 @@ void Note(double& recent, double sample, double weight) {
 }
 
 // Makes the ring; whether it may take status reads (its kernel knows the
-// operation).
+// operation). Where the kernel can, the completions wait for the process's
+// own wait for them (one task uses the ring): a worker that finishes a read
+// does not interrupt the process to post it, which costs as much as the read.
 bool MakeRing() {
     if (g_state.forced == 1) return false; // refused, as a sandbox would
-    if (io_uring_queue_init(OVERLAP_BATCH, &g_state.uring, 0) != 0) return false;
+    constexpr unsigned WAYS[] = {IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN,
+                                 IORING_SETUP_COOP_TASKRUN, 0};
+    bool made = false;
+    for (const unsigned flags : WAYS)
+        if (!made) made = io_uring_queue_init(OVERLAP_BATCH, &g_state.uring, flags) == 0;
+    if (!made) return false;
     if (g_state.uring.ring_fd <= 2) { // started with 0, 1 or 2 closed: leave them free
         io_uring_queue_exit(&g_state.uring);
         return false;
