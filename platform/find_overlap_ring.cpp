@@ -8,11 +8,13 @@
 // a kernel without io_uring or without its status read, or a sandbox that
 // refuses it (seccomp gives ENOSYS or EPERM), leaves the search on its reads
 // one at a time. OS2_FIND_OVERLAP=0 in the environment turns the overlap off.
-// On a warm cache the overlap gains nothing: each status read through the
-// ring costs about what a direct one does (the hand-over to a worker and
-// back), and once the kernel's workers exist every later system call of the
-// process costs a little more (they share its descriptor table). It pays
-// where the reads wait for the device. So the search times its direct reads
+// On a warm cache the overlap gains little: a read through the ring costs
+// nearly what a direct one does (the hand-over to a worker and back), which
+// the workers' reads side by side win back only in large directories, and
+// once the kernel's workers exist every later system call of the process
+// costs a little more (they share its descriptor table), so that a tree of
+// small directories is walked slower. It pays where the reads wait for the
+// device. So the search times its direct reads
 // now and then (one batch in TIME_EVERY) and uses the ring only while they
 // take SLOW_READ_NS or more each; then it reads each batch the way that has
 // cost less per entry lately, by a margin, trying the other way every
