@@ -82,6 +82,8 @@ void Note(double& recent, double sample, double weight) {
 // operation). Where the kernel can, the completions wait for the process's
 // own wait for them (one task uses the ring): a worker that finishes a read
 // does not interrupt the process to post it, which costs as much as the read.
+// (Were another thread to submit to such a ring, the kernel would refuse it:
+// the ring is let go and the reads are made one at a time, as when it breaks.)
 bool MakeRing() {
     if (g_state.forced == 1) return false; // refused, as a sandbox would
     constexpr unsigned WAYS[] = {IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN,
