@@ -1,6 +1,7 @@
 // The entries of one directory search: the host's listing read or served
 // again, matching, the attribute mask and the record of each entry returned.
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <functional>
@@ -33,14 +34,32 @@ bool IsDotName(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
+
+// Whether one of the eight characters in `word` is below 0x20 or a "\":
+// subtracting 0x20 (or 1 from the word xor "\") from every byte sets the
+// high bit of a byte that was below it and did not have it set; a borrow
+// runs on only from such a byte, so the test is exact for the word.
+constexpr bool HasUnnameable(uint64_t word) {
+    const uint64_t slash = word ^ (ONES * '\\');
+    return ((((word - ONES * 0x20) & ~word) | ((slash - ONES) & ~slash)) & HIGH) != 0;
+}
+
 // A host name that OS/2 notation cannot name without changing what a path
 // means: a "\" would split it, a ":" second would make its first letter a
 // drive in a relative path, and a control character (below 0x20) has no
 // place in an OS/2 name: a directory so named could not be searched.
+// The characters are looked at eight at a time.
 bool IsNameable(const char* name, size_t length) {
     if (length >= CCHMAXPATHCOMP) return false;
     if (length >= 2 && name[1] == ':') return false;
-    for (size_t i = 0; i < length; ++i)
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        memcpy(&word, name + i, sizeof word);
+        if (HasUnnameable(word)) return false;
+    }
+    for (; i < length; ++i)
         if (static_cast<unsigned char>(name[i]) < 0x20 || name[i] == '\\') return false;
     return true;
 }

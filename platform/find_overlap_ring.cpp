@@ -8,11 +8,13 @@
 // a kernel without io_uring or without its status read, or a sandbox that
 // refuses it (seccomp gives ENOSYS or EPERM), leaves the search on its reads
 // one at a time. OS2_FIND_OVERLAP=0 in the environment turns the overlap off.
-// On a warm cache the overlap gains nothing: each status read through the
-// ring costs about what a direct one does (the hand-over to a worker and
-// back), and once the kernel's workers exist every later system call of the
-// process costs a little more (they share its descriptor table). It pays
-// where the reads wait for the device. So the search times its direct reads
+// On a warm cache the overlap gains little: a read through the ring costs
+// nearly what a direct one does (the hand-over to a worker and back), which
+// the workers' reads side by side win back only in large directories, and
+// once the kernel's workers exist every later system call of the process
+// costs a little more (they share its descriptor table), so that a tree of
+// small directories is walked slower. It pays where the reads wait for the
+// device. So the search times its direct reads
 // now and then (one batch in TIME_EVERY) and uses the ring only while they
 // take SLOW_READ_NS or more each; then it reads each batch the way that has
 // cost less per entry lately, by a margin, trying the other way every
@@ -77,10 +79,19 @@ void Note(double& recent, double sample, double weight) {
 }
 
 // Makes the ring; whether it may take status reads (its kernel knows the
-// operation).
+// operation). Where the kernel can, the completions wait for the process's
+// own wait for them (one task uses the ring): a worker that finishes a read
+// does not interrupt the process to post it, which costs as much as the read.
+// (Were another thread to submit to such a ring, the kernel would refuse it:
+// the ring is let go and the reads are made one at a time, as when it breaks.)
 bool MakeRing() {
     if (g_state.forced == 1) return false; // refused, as a sandbox would
-    if (io_uring_queue_init(OVERLAP_BATCH, &g_state.uring, 0) != 0) return false;
+    constexpr unsigned WAYS[] = {IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN,
+                                 IORING_SETUP_COOP_TASKRUN, 0};
+    bool made = false;
+    for (const unsigned flags : WAYS)
+        if (!made) made = io_uring_queue_init(OVERLAP_BATCH, &g_state.uring, flags) == 0;
+    if (!made) return false;
     if (g_state.uring.ring_fd <= 2) { // started with 0, 1 or 2 closed: leave them free
         io_uring_queue_exit(&g_state.uring);
         return false;

@@ -61,11 +61,24 @@ char* Stamp(char* out, FDATE date, FTIME time) {
     return Two(out, time.twosecs * 2u);
 }
 
+// The lines go out through one large area, written when it fills (one
+// stdio call per area rather than one per line). A line is at most a prefix
+// and a name (each shorter than CCHMAXPATH), a size and three stamps.
+constexpr size_t LINE_MOST = 2 * CCHMAXPATH + 128;
+char g_out[1 << 20];
+size_t g_used = 0;
+
+void Flush() {
+    fwrite_unlocked(g_out, 1, g_used, stdout);
+    g_used = 0;
+}
+
 int Print(FILEFINDBUF3* pFind, const char* pszPrefix, ULONG) {
     const char* name = pFind->achName;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) return 0;
     ++g_entries;
-    char line[CCHMAXPATH + 128];
+    if (g_used > sizeof g_out - LINE_MOST) Flush();
+    char* const line = g_out + g_used;
     const size_t prefix = strlen(pszPrefix);
     char* out = line;
     memcpy(out, pszPrefix, prefix);
@@ -78,7 +91,7 @@ int Print(FILEFINDBUF3* pFind, const char* pszPrefix, ULONG) {
     out = Stamp(out, pFind->fdateLastWrite, pFind->ftimeLastWrite);
     out = Stamp(out, pFind->fdateCreation, pFind->ftimeCreation);
     *out++ = '\n';
-    fwrite_unlocked(line, 1, static_cast<size_t>(out - line), stdout);
+    g_used += static_cast<size_t>(out - line);
     return 0;
 }
 
@@ -90,9 +103,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     setenv("OS2_DRIVE_X", argv[1], 1);
-    static char buffer[1 << 20];
-    setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     const int rc = ForEachFile(Print, "X:\\", ALL, FEF_RECURSE, 0);
+    Flush();
     fflush(stdout);
     fprintf(stderr, "entries %lu result %d overlapped %lu calls %lu\n", g_entries, rc,
             hl_internal::PlatformOverlappedStatusReads(), hl_internal::PlatformSearchStatusCalls());

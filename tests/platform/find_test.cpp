@@ -356,6 +356,34 @@ TEST_F(FindTest, HostileDirectories) {
     ASSERT_EQ(chmod(data_.c_str(), 0700), 0);
 }
 
+TEST_F(FindTest, EveryCharacterOfALongNameIsLookedAt) {
+    // Wherever it stands in a name, in its first eight characters, in the
+    // next eight or behind them, a character below 0x20 or a "\" keeps the
+    // name from being listed; those next to them in the character set never do.
+    const std::string dir = data_ + "/names";
+    fs::create_directories(dir);
+    std::vector<std::string> listed{".", ".."};
+    for (const size_t length : {size_t{8}, size_t{17}}) {
+        for (size_t at = 0; at < length; ++at) {
+            for (const char c : {'\\', '\x01', '\n', '\x1f'}) {
+                std::string name(length, 'n');
+                name[at] = c;
+                WriteFile(dir + "/" + name, "");
+            }
+            for (const char c : {' ', '!', '[', ']', '\x7f', '\x80', '\xa0', '\xdc', '\xff'}) {
+                std::string name(length, 'n');
+                name[at] = c;
+                WriteFile(dir + "/" + name, "");
+                listed.push_back(name);
+            }
+        }
+    }
+    std::sort(listed.begin(), listed.end());
+    const Listing got = List("E:\\data\\names\\*", ALL);
+    EXPECT_EQ(got.first, NO_ERROR);
+    EXPECT_EQ(got.names, listed);
+}
+
 TEST_F(FindTest, DirectoryThatMayBeReadButNotSearched) {
     // Every name is listed, links included, with what its type tells (the
     // status of an entry cannot be read there); "." is the record that the
