@@ -164,6 +164,20 @@ void StartWaiting() {
     g_waitEnds = Clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
 }
 
+sqlite3* Open(const std::string& path, int flags) {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        return true;
+    }();
+    (void)configured;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
+        return db;
+    sqlite3_close_v2(db);
+    return nullptr;
+}
+
 void Configure(sqlite3* db) {
     sqlite3_busy_handler(db, OnBusy, nullptr);
     sqlite3_extended_result_codes(db, 1);
@@ -179,12 +193,8 @@ sqlite3* WriteConnection() {
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !MakeDirs(path.substr(0, slash))) return nullptr;
     if (!MakeStoreFile(path)) return nullptr;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return nullptr;
-    }
+    sqlite3* db = Open(path, SQLITE_OPEN_READWRITE);
+    if (db == nullptr) return nullptr;
     static bool registered = false;
     if (!registered) {
         registered = true;
