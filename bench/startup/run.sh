@@ -8,8 +8,9 @@
 #   3. the same store: tw HANDLE SETUP, nothing, the shell's same update
 #   4. the same store: tw HANDLE, nothing, the shell's same select
 # In 2 to 4 "sqlite only" is a static C program that opens the store and runs
-# the shell's SQL through the same SQLite archive: what SQLite itself costs,
-# the floor under any command that opens the store once.
+# the shell's SQL through the SQLite the commands link (cmake/OwnSqlite.cmake):
+# what SQLite itself costs, the floor under any command that opens the store
+# once.
 # Usage: bench/startup/run.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -20,7 +21,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cc -O2 -static -o "$work/nothing" "$top/bench/startup/nothing.c"
-cc -O2 -static -o "$work/sqlite_only" "$top/bench/startup/sqlite_only.c" -lsqlite3 -lm 2>/dev/null
+sqlite_only=$build/bench/startup/bench_sqlite_only
 store=$work/desktop.db
 "$build/bench/startup/bench_store_fill" "$store" 300 >/dev/null
 
@@ -34,7 +35,7 @@ OS2_DESKTOP_DB=$work/none.db run "$work/a.csv" -n nothing "$work/nothing" -n tru
 query="SELECT handle FROM objects WHERE object_id='<WP_DESKTOP>'"
 OS2_DESKTOP_DB=$store run "$work/b.csv" -n "nothing" "$work/nothing" \
     -n "hl (store)" "$hl <WP_DESKTOP>" -n "sqlite3 shell (store)" "sqlite3 -readonly $store \"$query\"" \
-    -n "sqlite only (store)" "$work/sqlite_only $store \"$query\""
+    -n "sqlite only (store)" "$sqlite_only $store \"$query\""
 
 # tw on one object in the middle of the store: the update is one write
 # transaction, as tw's is; the select reads the object's fields and settings.
@@ -47,15 +48,15 @@ SELECT key, value FROM settings WHERE handle = $handle ORDER BY key;"
 # Both must work before their times count (hyperfine -i ignores failures).
 OS2_DESKTOP_DB=$store "$tw" "$handle" "BACKGROUND=PINES.BMP;"
 sqlite3 "$store" "$update" >/dev/null
-"$work/sqlite_only" "$store" "$update"
+"$sqlite_only" "$store" "$update"
 [ "$(OS2_DESKTOP_DB=$store "$tw" "$handle")" = "OBJECTID=<BENCH_150>;TITLE=Bench;BACKGROUND=PINES.BMP;" ]
 OS2_DESKTOP_DB=$store run "$work/c.csv" -n "nothing" "$work/nothing" \
     -n "tw HANDLE SETUP" "$tw $handle BACKGROUND=PINES.BMP;" \
     -n "sqlite3 shell update" "sqlite3 $store \"$update\"" \
-    -n "sqlite only update" "$work/sqlite_only $store \"$update\""
+    -n "sqlite only update" "$sqlite_only $store \"$update\""
 OS2_DESKTOP_DB=$store run "$work/d.csv" -n "nothing" "$work/nothing" \
     -n "tw HANDLE" "$tw $handle" -n "sqlite3 shell select" "sqlite3 -readonly $store \"$select\"" \
-    -n "sqlite only select" "$work/sqlite_only $store \"$select\""
+    -n "sqlite only select" "$sqlite_only $store \"$select\""
 
 awk -F, 'FNR == 1 { file++; next }
     { i++; name[i] = $1; med[i] = $4 * 1e6; f[i] = file; if (FNR == 2) ref[file] = med[i] }
