@@ -38,7 +38,8 @@ endif()
 if(hl_own_sqlite)
     message(STATUS "The static commands build SQLite ${hl_sqlite_version} from ${HL_SQLITE_SOURCE}")
     add_library(hl_sqlite STATIC "${HL_SQLITE_SOURCE}/sqlite3.c")
-    target_compile_options(hl_sqlite PRIVATE -w -fno-strict-aliasing)
+    # -O2 as Debian builds it: as fast here as -O3, with less code to map.
+    target_compile_options(hl_sqlite PRIVATE -O2 -w -fno-strict-aliasing)
     target_compile_definitions(hl_sqlite PRIVATE
         # Debian's settings that reach the file or the SQL.
         SQLITE_SECURE_DELETE SQLITE_LIKE_DOESNT_MATCH_BLOBS SQLITE_USE_URI=1
