@@ -127,11 +127,22 @@ bool UseRollbackJournal(sqlite3* db) {
     return true;
 }
 
+// True when the store holds its tables already; false when it does not or
+// cannot be read now.
+bool IsFilledIn(sqlite3* db) {
+    Statement version(db, "PRAGMA user_version");
+    return version.ok() && version.step() == SQLITE_ROW && version.intColumn(0) != 0;
+}
+
+// A store that holds its tables needs only a read to tell; one that does not
+// is filled in inside one write transaction, which looks again first (another
+// writer may have filled it in meanwhile).
 bool Initialise(sqlite3* db) {
     if (!UseRollbackJournal(db)) return false;
     if (!Exec(db, "PRAGMA journal_size_limit=1048576") ||
         !Exec(db, "PRAGMA wal_autocheckpoint=100") || !Exec(db, "PRAGMA foreign_keys=ON"))
         return false;
+    if (IsFilledIn(db)) return true;
     return InWriteTransaction(db, [&] {
         Statement version(db, "PRAGMA user_version");
         if (!version.ok() || version.step() != SQLITE_ROW) return false;
