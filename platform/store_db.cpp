@@ -127,11 +127,22 @@ bool UseRollbackJournal(sqlite3* db) {
     return true;
 }
 
+// True when the store holds its tables already; false when it does not or
+// cannot be read now.
+bool IsFilledIn(sqlite3* db) {
+    Statement version(db, "PRAGMA user_version");
+    return version.ok() && version.step() == SQLITE_ROW && version.intColumn(0) != 0;
+}
+
+// A store that holds its tables needs only a read to tell; one that does not
+// is filled in inside one write transaction, which looks again first (another
+// writer may have filled it in meanwhile).
 bool Initialise(sqlite3* db) {
     if (!UseRollbackJournal(db)) return false;
     if (!Exec(db, "PRAGMA journal_size_limit=1048576") ||
         !Exec(db, "PRAGMA wal_autocheckpoint=100") || !Exec(db, "PRAGMA foreign_keys=ON"))
         return false;
+    if (IsFilledIn(db)) return true;
     return InWriteTransaction(db, [&] {
         Statement version(db, "PRAGMA user_version");
         if (!version.ok() || version.step() != SQLITE_ROW) return false;
@@ -164,6 +175,20 @@ void StartWaiting() {
     g_waitEnds = Clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
 }
 
+sqlite3* Open(const std::string& path, int flags) {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        return true;
+    }();
+    (void)configured;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
+        return db;
+    sqlite3_close_v2(db);
+    return nullptr;
+}
+
 void Configure(sqlite3* db) {
     sqlite3_busy_handler(db, OnBusy, nullptr);
     sqlite3_extended_result_codes(db, 1);
@@ -179,12 +204,8 @@ sqlite3* WriteConnection() {
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !MakeDirs(path.substr(0, slash))) return nullptr;
     if (!MakeStoreFile(path)) return nullptr;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return nullptr;
-    }
+    sqlite3* db = Open(path, SQLITE_OPEN_READWRITE);
+    if (db == nullptr) return nullptr;
     static bool registered = false;
     if (!registered) {
         registered = true;

@@ -74,6 +74,13 @@ bool SideFilesAreFiles(const std::string& path);
 constexpr int kBusyTimeoutMs = 5000;
 // Starts the call's wait clock; called by ReadConnection and WriteConnection.
 void StartWaiting();
+// Opens the store's file at `path` with SQLite's open `flags` (read-only or
+// read-write) and no per-connection mutex: the connection, or null. The
+// first call sets SQLite up for a short-lived process before SQLite starts,
+// when nothing else in the process has started it yet: no memory statistics
+// (sqlite3_memory_used then reports nothing) and no bulk page-cache
+// allocation at each open (pages are allocated as they are read).
+sqlite3* Open(const std::string& path, int flags);
 // Gives `db` the busy handler that waits until the call's wait clock runs
 // out, and extended result codes.
 void Configure(sqlite3* db);

@@ -75,12 +75,8 @@ sqlite3* ReadConnection(bool* missing) {
         *missing = true; // no store can be there, or one created but never filled in
         return nullptr;
     }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return nullptr;
-    }
+    sqlite3* db = Open(path, SQLITE_OPEN_READONLY);
+    if (db == nullptr) return nullptr;
     Configure(db);
     g_db = db;
     g_path = path;

@@ -5,11 +5,14 @@
 # each (hyperfine).
 #   1. no store yet (the well-known objects answer): hl, nothing, /bin/true
 #   2. a store of 300 objects: hl, nothing, the sqlite3 shell's same query
+#      and "cout only", a static C++ program that prints a handle through
+#      std::cout and does nothing else (hl's floor without SQLite)
 #   3. the same store: tw HANDLE SETUP, nothing, the shell's same update
 #   4. the same store: tw HANDLE, nothing, the shell's same select
 # In 2 to 4 "sqlite only" is a static C program that opens the store and runs
-# the shell's SQL through the same SQLite archive: what SQLite itself costs,
-# the floor under any command that opens the store once.
+# the shell's SQL through the SQLite the commands link (cmake/OwnSqlite.cmake):
+# what SQLite itself costs, the floor under any command that opens the store
+# once.
 # Usage: bench/startup/run.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -20,7 +23,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cc -O2 -static -o "$work/nothing" "$top/bench/startup/nothing.c"
-cc -O2 -static -o "$work/sqlite_only" "$top/bench/startup/sqlite_only.c" -lsqlite3 -lm 2>/dev/null
+c++ -O2 -static -o "$work/cout_only" "$top/bench/startup/cout_only.cpp"
+sqlite_only=$build/bench/startup/bench_sqlite_only
 store=$work/desktop.db
 "$build/bench/startup/bench_store_fill" "$store" 300 >/dev/null
 
@@ -34,7 +38,7 @@ OS2_DESKTOP_DB=$work/none.db run "$work/a.csv" -n nothing "$work/nothing" -n tru
 query="SELECT handle FROM objects WHERE object_id='<WP_DESKTOP>'"
 OS2_DESKTOP_DB=$store run "$work/b.csv" -n "nothing" "$work/nothing" \
     -n "hl (store)" "$hl <WP_DESKTOP>" -n "sqlite3 shell (store)" "sqlite3 -readonly $store \"$query\"" \
-    -n "sqlite only (store)" "$work/sqlite_only $store \"$query\""
+    -n "sqlite only (store)" "$sqlite_only $store \"$query\"" -n "cout only" "$work/cout_only"
 
 # tw on one object in the middle of the store: the update is one write
 # transaction, as tw's is; the select reads the object's fields and settings.
@@ -47,15 +51,15 @@ SELECT key, value FROM settings WHERE handle = $handle ORDER BY key;"
 # Both must work before their times count (hyperfine -i ignores failures).
 OS2_DESKTOP_DB=$store "$tw" "$handle" "BACKGROUND=PINES.BMP;"
 sqlite3 "$store" "$update" >/dev/null
-"$work/sqlite_only" "$store" "$update"
+"$sqlite_only" "$store" "$update"
 [ "$(OS2_DESKTOP_DB=$store "$tw" "$handle")" = "OBJECTID=<BENCH_150>;TITLE=Bench;BACKGROUND=PINES.BMP;" ]
 OS2_DESKTOP_DB=$store run "$work/c.csv" -n "nothing" "$work/nothing" \
     -n "tw HANDLE SETUP" "$tw $handle BACKGROUND=PINES.BMP;" \
     -n "sqlite3 shell update" "sqlite3 $store \"$update\"" \
-    -n "sqlite only update" "$work/sqlite_only $store \"$update\""
+    -n "sqlite only update" "$sqlite_only $store \"$update\""
 OS2_DESKTOP_DB=$store run "$work/d.csv" -n "nothing" "$work/nothing" \
     -n "tw HANDLE" "$tw $handle" -n "sqlite3 shell select" "sqlite3 -readonly $store \"$select\"" \
-    -n "sqlite only select" "$work/sqlite_only $store \"$select\""
+    -n "sqlite only select" "$sqlite_only $store \"$select\""
 
 awk -F, 'FNR == 1 { file++; next }
     { i++; name[i] = $1; med[i] = $4 * 1e6; f[i] = file; if (FNR == 2) ref[file] = med[i] }
@@ -67,9 +71,9 @@ awk -F, 'FNR == 1 { file++; next }
         r = med[5] / ref[2]
         printf "goal: hl (store) <= 1.50x nothing: %.2fx %s\n", r, (r <= 1.5 ? "MET" : "NOT MET")
         r = med[5] / med[6]
-        printf "goal: hl (store) <= 0.30x the sqlite3 shell: %.2fx %s (sqlite only %.2fx nothing, %.2fx the shell)\n",
-            r, (r <= 0.3 ? "MET" : "NOT MET"), med[7] / ref[2], med[7] / med[6]
-        for (k = 9; k <= 13; k += 4) {
+        printf "goal: hl (store) <= 0.30x the sqlite3 shell: %.2fx %s (sqlite only %.2fx nothing, %.2fx the shell; cout only %.2fx the shell)\n",
+            r, (r <= 0.3 ? "MET" : "NOT MET"), med[7] / ref[2], med[7] / med[6], med[8] / med[6]
+        for (k = 10; k <= 14; k += 4) {
             r = med[k] / med[k + 1]
             printf "goal: %s <= 0.50x the sqlite3 shell: %.2fx %s (%.2fx nothing; sqlite only %.2fx the shell)\n",
                 name[k], r, (r <= 0.5 ? "MET" : "NOT MET"), med[k] / ref[f[k]], med[k + 2] / med[k + 1]
