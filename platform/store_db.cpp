@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -78,15 +80,29 @@ void CloseAll() {
     Close(g_write);
 }
 
-// Waits a little for a lock and says whether to try again: 1, 2, 4, 8 then
-// 10 ms at a time, never past the call's clock.
+// Waits a little for a lock and says whether to try again, never past the
+// call's clock. The waits are short (50 us doubling up to 1 ms) and each is
+// lengthened by a random part of itself: another writer that commits and
+// begins again at once holds the lock nearly all the time, and only a waiter
+// that tries often, and not in step with the others, finds it free between
+// two of its transactions. (Waits of 10 ms let a busy writer starve the
+// others past the busy timeout.)
 int OnBusy(void*, int tries) {
     const auto left = g_waitEnds - Clock::now();
     if (left <= Clock::duration::zero()) return 0;
-    const auto step = std::chrono::milliseconds(tries < 4 ? 1 << tries : 10);
-    const auto wait = std::min<Clock::duration>(left, step);
-    sqlite3_sleep(static_cast<int>(
-        std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(wait).count())));
+    static uint64_t state = static_cast<uint64_t>(getpid()) * 0x9E3779B97F4A7C15ull ^
+                            static_cast<uint64_t>(Clock::now().time_since_epoch().count());
+    state ^= state << 13; // xorshift64
+    state ^= state >> 7;
+    state ^= state << 17;
+    const long step = 50L << std::min(tries, 4); // microseconds: 50, 100, 200, 400, 800
+    const auto wait = std::min<Clock::duration>(
+        left,
+        std::chrono::microseconds(step + static_cast<long>(state % static_cast<uint64_t>(step))));
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+    timespec pause{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
     return 1;
 }
 
