@@ -6,7 +6,7 @@
 #include <hl/console/console.h>
 
 // The build date, "Jun 16 1995" (the day without a leading zero or blank),
-// from SOURCE_DATE_EPOCH when the build sets it: see CMakeLists.txt.
+// from SOURCE_DATE_EPOCH when the build sets it: see cmake/BuildDate.cmake.
 #ifndef HL_BUILD_DATE
 #error "HL_BUILD_DATE must be defined by the build"
 #endif

@@ -26,8 +26,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <hl/platform/internal.h>
 #include <hl/platform/store_internal.h>
-#include <hl/platform/testing.h>
 
 namespace hl_internal::store {
 namespace {
@@ -146,8 +146,8 @@ bool UseRollbackJournal(sqlite3* db) {
 // True when the store holds its tables already; false when it does not or
 // cannot be read now.
 bool IsFilledIn(sqlite3* db) {
-    Statement version(db, "PRAGMA user_version");
-    return version.ok() && version.step() == SQLITE_ROW && version.intColumn(0) != 0;
+    int version = 0;
+    return UserVersion(db, &version) == SQLITE_ROW && version != 0;
 }
 
 // A store that holds its tables needs only a read to tell; one that does not
@@ -160,9 +160,9 @@ bool Initialise(sqlite3* db) {
         return false;
     if (IsFilledIn(db)) return true;
     return InWriteTransaction(db, [&] {
-        Statement version(db, "PRAGMA user_version");
-        if (!version.ok() || version.step() != SQLITE_ROW) return false;
-        if (version.intColumn(0) != 0) return true;
+        int version = 0;
+        if (UserVersion(db, &version) != SQLITE_ROW) return false;
+        if (version != 0) return true;
         if (!Exec(db, kSchema)) return false;
         Statement seed(db, "INSERT OR IGNORE INTO objects(handle, object_id, class, title, "
                            "location) VALUES(?1, ?2, ?3, ?4, ?5)");
@@ -182,6 +182,13 @@ bool Initialise(sqlite3* db) {
 }
 
 } // namespace
+
+int UserVersion(sqlite3* db, int* version) {
+    Statement read(db, "PRAGMA user_version");
+    const int rc = read.ok() ? read.step() : sqlite3_extended_errcode(db);
+    if (rc == SQLITE_ROW) *version = read.intColumn(0);
+    return rc;
+}
 
 bool Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;

@@ -81,6 +81,11 @@ void StartWaiting();
 // (sqlite3_memory_used then reports nothing) and no bulk page-cache
 // allocation at each open (pages are allocated as they are read).
 sqlite3* Open(const std::string& path, int flags);
+
+// Reads the store's user_version into `*version`, which is 0 until the
+// store is filled in with its tables and 1 from then on. Returns SQLite's
+// result of the read: SQLITE_ROW when `*version` was read.
+int UserVersion(sqlite3* db, int* version);
 // Gives `db` the busy handler that waits until the call's wait clock runs
 // out, and extended result codes.
 void Configure(sqlite3* db);

@@ -13,8 +13,8 @@
 #include <string>
 #include <sys/stat.h>
 
+#include <hl/platform/internal.h>
 #include <hl/platform/store_internal.h>
-#include <hl/platform/testing.h>
 
 namespace hl_internal::store {
 namespace {
@@ -33,13 +33,13 @@ bool NeedsAWriter(int rc) {
 // does not (its creator was stopped before it filled it in) or cannot be
 // read without a writer's recovery, and false on a read error.
 bool IsFilledIn(sqlite3* db, bool* missing) {
-    Statement version(db, "PRAGMA user_version");
-    int rc = version.ok() ? version.step() : sqlite3_extended_errcode(db);
+    int version = 0;
+    const int rc = UserVersion(db, &version);
     if (rc != SQLITE_ROW) {
         *missing = NeedsAWriter(rc);
         return false;
     }
-    *missing = version.intColumn(0) == 0;
+    *missing = version == 0;
     return !*missing;
 }
 
