@@ -32,8 +32,8 @@ add_library(libhl STATIC ${hl_objects})
 set_target_properties(libhl PROPERTIES OUTPUT_NAME hl EXPORT_NAME hl LINKER_LANGUAGE CXX)
 # The public headers: one a folder, reached through the include root's hl/
 # (cmake/Library.cmake), so they install as include/hl/<folder>/<header>.h.
-# The folders' private headers, platform/internal.h and the test seams of
-# platform/testing.h stay behind.
+# The folders' private headers, the platform families' internal headers and
+# their test seams (platform/<family>/testing.h) stay behind.
 target_sources(libhl PUBLIC FILE_SET HEADERS BASE_DIRS ${HL_INCLUDE_ROOT} FILES
                ${HL_INCLUDE_ROOT}/hl/platform/os2.h
                ${HL_INCLUDE_ROOT}/hl/text/cstring.h

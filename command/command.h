@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <string>
 
-#include <hl/platform/internal.h>
+#include <hl/platform/store/store.h>
 
 // The hl command's entry: `argc` and `argv` as the start-up code splits the
 // command line. Only argv[1] is used; further arguments are ignored. The
@@ -92,7 +92,7 @@ std::string DescribeArgument(const char* text);
 // title holds ";", which a setup string cannot carry.
 //   {"<WP_DESKTOP>", "Desktop", {BACKGROUND: "C:\P.BMP"}}
 //       => "OBJECTID=<WP_DESKTOP>;TITLE=Desktop;BACKGROUND=C:\P.BMP;"
-bool TwComposeSettings(const hl_internal::PlatformObjectInfo& info, std::string& setup);
+bool TwComposeSettings(const hl_internal::store::ObjectInfo& info, std::string& setup);
 
 // Words for a Workplace Shell error number that WinGetLastError gave after a
 // failed object service call, ending with the error's name in parentheses.

@@ -36,8 +36,8 @@ int FindObject(const char* object, HOBJECT* handle) {
 }
 
 int ShowSettings(const char* object, HOBJECT handle) {
-    hl_internal::PlatformObjectInfo info;
-    if (!hl_internal::PlatformQueryObjectInfo(handle, info))
+    hl_internal::store::ObjectInfo info;
+    if (!hl_internal::store::QueryObjectInfo(handle, info))
         return Report(TW_REFUSED, object, TwReason(LastReason()));
     std::string setup;
     if (!TwComposeSettings(info, setup))
@@ -71,7 +71,7 @@ int TwMain(int argc, char** argv) {
     unsigned reason = LastReason();
     std::string words = TwReason(reason);
     if (reason == WPERR_INI_FILE_WRITE) {
-        const std::string path = hl_internal::PlatformStorePath();
+        const std::string path = hl_internal::store::StorePath();
         words += ": " + (path.empty() ? "no place for it (set OS2_DESKTOP_DB or HOME)" : path);
     }
     return Report(TW_REFUSED, object, words);

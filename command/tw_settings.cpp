@@ -3,7 +3,7 @@
 #include <hl/command/command.h>
 #include <hl/desktop/desktop.h>
 
-bool hl_internal::command::TwComposeSettings(const hl_internal::PlatformObjectInfo& info,
+bool hl_internal::command::TwComposeSettings(const hl_internal::store::ObjectInfo& info,
                                              std::string& setup) {
     if (info.title.find(';') != std::string::npos) return false;
     std::string out;

@@ -5,8 +5,9 @@
 #include <streambuf>
 #include <string>
 
+#include <hl/platform/process/process.h>
+#include <hl/platform/io/io.h>
 #include <hl/errors/errors.h>
-#include <hl/platform/internal.h>
 #include <hl/platform/os2.h>
 
 namespace {
@@ -116,12 +117,12 @@ std::ostream& OpenErrorStream() {
     PCSZ target = ChooseTarget();
     ErrorStream* created = new (g_storage) ErrorStream();
     HFILE file = 0;
-    if (hl_internal::PlatformOpenErrorTarget(target, &file) == NO_ERROR) {
+    if (hl_internal::io::OpenErrorTarget(target, &file) == NO_ERROR) {
         created->buffer.Attach(file);
         // Nothing written may be lost when the process ends, normally or
         // through DosExit.
         std::atexit(FlushErrorStream);
-        hl_internal::PlatformOnDirectExit(FlushErrorStream);
+        hl_internal::process::OnDirectExit(FlushErrorStream);
     } else {
         created->stream.setstate(std::ios::failbit);
     }

@@ -1,8 +1,8 @@
 // GetKeyValue: the value word that an arena of "KEY=value" entries gives to a
 // key.
+#include <hl/platform/process/process.h>
 #include <hl/text/cstring.h>
 
-#include <hl/platform/internal.h>
 #include <hl/platform/os2.h>
 
 #include <cstring>
@@ -29,13 +29,13 @@ bool IsSpace(char c) {
 
 char* GetKeyValue(const char* pszKey, const char* pszArena, char* pszValue) {
     if (pszValue == nullptr)
-        hl_internal::PlatformAssertFail("pszValue != NULL", kModule, kLineValue,
+        hl_internal::process::AssertFail("pszValue != NULL", kModule, kLineValue,
                                         __PRETTY_FUNCTION__);
     if (pszArena == nullptr)
-        hl_internal::PlatformAssertFail("pszArena != NULL", kModule, kLineArena,
+        hl_internal::process::AssertFail("pszArena != NULL", kModule, kLineArena,
                                         __PRETTY_FUNCTION__);
     if (pszKey == nullptr)
-        hl_internal::PlatformAssertFail("pszKey != NULL", kModule, kLineKey, __PRETTY_FUNCTION__);
+        hl_internal::process::AssertFail("pszKey != NULL", kModule, kLineKey, __PRETTY_FUNCTION__);
 
     const char* p = std::strstr(pszArena, pszKey);
     if (p == nullptr) return nullptr;

@@ -1,21 +1,21 @@
 // Conversions between time values and calendar records, and the clock.
-#include <hl/platform/internal.h>
+#include <hl/platform/clock/clock.h>
 #include <hl/time/internal.h>
 
 namespace hl_internal::timeimpl {
 int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
-    return hl_internal::PlatformDaysFromCivil(year, month, day);
+    return hl_internal::clock::DaysFromCivil(year, month, day);
 }
 
 void FillCalendar(int64_t seconds, CalendarRecord& record) {
-    hl_internal::PlatformFillCalendarFields(seconds, record);
+    hl_internal::clock::FillCalendarFields(seconds, record);
 }
 
 bool CalendarSeconds(const CalendarRecord& record, int64_t& seconds) {
     int64_t year = record.tm_year + int64_t(1900);
     int64_t month = record.tm_mon;
-    year += hl_internal::PlatformFloorDiv(month, 12);
-    month -= hl_internal::PlatformFloorDiv(month, 12) * 12;
+    year += hl_internal::clock::FloorDiv(month, 12);
+    month -= hl_internal::clock::FloorDiv(month, 12) * 12;
     if (year < 1970 || year > 2037) return false;
     const int64_t days = DaysFromCivil(year, month + 1, 1) + (record.tm_mday - int64_t(1));
     seconds = days * SECONDS_PER_DAY + record.tm_hour * int64_t(3600) +

@@ -3,7 +3,7 @@
 //   ParseDuration("1w 2d 3h 4m 5s")  strptime("%d %H:%M:%S") on "2 03:04:05"
 //   FormatThousands(-2147483648)     snprintf("%d")
 //   DosGetDateTime                   clock_gettime + localtime_r
-//   PlatformPackHostTime (a find     localtime_r
+//   clock::PackHostTime (a find     localtime_r
 //   record's stamp, 16 moments
 //   over two years in turn)
 // The clock and the stamps convert in the user's zone after the library put
@@ -15,7 +15,7 @@
 #include <ctime>
 #include <string>
 
-#include <hl/platform/internal.h>
+#include <hl/platform/clock/clock.h>
 #include <hl/platform/os2.h>
 
 #include <hl/text/cstring.h>
@@ -82,7 +82,7 @@ struct ZoneSetUp {
         if (!std::getenv("TZ")) setenv("TZ", "Europe/Berlin", 1);
         user = std::getenv("TZ");
     }
-    void Library() const { hl_internal::PlatformSetZoneGmt(); }
+    void Library() const { hl_internal::clock::SetZoneGmt(); }
     void Peer() const {
         setenv("TZ", user.c_str(), 1);
         tzset();
@@ -122,7 +122,7 @@ void PackHostTimeStamps(benchmark::State& state) {
     FTIME time;
     unsigned i = 0;
     for (auto _ : state) {
-        hl_internal::PlatformPackHostTime(Moment(i++), date, time);
+        hl_internal::clock::PackHostTime(Moment(i++), date, time);
         benchmark::DoNotOptimize(date);
         benchmark::DoNotOptimize(time);
     }

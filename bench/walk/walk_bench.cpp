@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <hl/platform/find/testing.h>
 #include <hl/files/files.h>
-#include <hl/platform/testing.h>
 
 namespace {
 
@@ -107,6 +107,6 @@ int main(int argc, char** argv) {
     Flush();
     fflush(stdout);
     fprintf(stderr, "entries %lu result %d overlapped %lu calls %lu\n", g_entries, rc,
-            hl_internal::PlatformOverlappedStatusReads(), hl_internal::PlatformSearchStatusCalls());
+            hl_internal::find::OverlappedStatusReads(), hl_internal::find::SearchStatusCalls());
     return 0;
 }

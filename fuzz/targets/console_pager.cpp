@@ -8,9 +8,9 @@
 // process), starting line count (u32), page length (u32), then the texts:
 // the keys, and the text to page.
 #include "fuzz/support/fuzz_input.h"
+#include <hl/platform/kbd/testing.h>
 #include <hl/console/console.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
 #include <iostream>
 #include <set>
@@ -56,12 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream& console = ConsoleStream();
     console.str("");
     AnswerAll = 0;
-    hl_internal::PlatformUseKeySource(keys);
+    hl_internal::kbd::UseKeySource(keys);
 
     fuzz::Area area = fuzz::Area::Of(text);
     std::ostringstream out;
     const int result = PageText(area.get(), flags, lines, pageLength, out);
-    hl_internal::PlatformTakeEcho();
+    hl_internal::kbd::TakeEcho();
 
     std::set<std::size_t> ends;
     const std::string all = ModelLines(text, ends);

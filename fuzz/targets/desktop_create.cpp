@@ -11,9 +11,10 @@
 //   flags bits 1-2: the location: the text, null, the desktop, a folder path
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/temp_store.h"
+#include <hl/platform/store/store.h>
+#include <hl/platform/store/testing.h>
 #include <hl/desktop/desktop.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
 #include <iostream>
 #include <optional>
@@ -50,18 +51,18 @@ void CheckMade(HOBJECT handle, long countBefore, const std::string& setup,
         FUZZ_CHECK(handle == 0, context + " (a setup string too long was not refused)");
     }
     if (handle == 0) {
-        FUZZ_CHECK(hl_internal::PlatformObjectCount() == countBefore,
+        FUZZ_CHECK(hl_internal::store::ObjectCount() == countBefore,
                    context + " (0, yet the count changed)");
         return;
     }
-    FUZZ_CHECK(hl_internal::PlatformObjectCount() == countBefore + 1, context);
-    hl_internal::PlatformObjectInfo info;
-    FUZZ_CHECK(hl_internal::PlatformQueryObjectInfo(handle, info) && info.className == className,
+    FUZZ_CHECK(hl_internal::store::ObjectCount() == countBefore + 1, context);
+    hl_internal::store::ObjectInfo info;
+    FUZZ_CHECK(hl_internal::store::QueryObjectInfo(handle, info) && info.className == className,
                context);
     std::map<std::string, std::string> settings;
     for (const std::string& one : applied) {
         std::map<std::string, std::string> parsed;
-        FUZZ_CHECK(hl_internal::PlatformParseSetup(one.c_str(), parsed),
+        FUZZ_CHECK(hl_internal::store::ParseSetup(one.c_str(), parsed),
                    context + " setup " + Show(one));
         for (const auto& [key, value] : parsed)
             settings[key] = value;
@@ -107,11 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     {
         const bool failRetitle = (flags & 1) != 0;
-        hl_internal::PlatformFailSetObjectData(failRetitle ? 1 : 0);
+        hl_internal::store::FailSetObjectData(failRetitle ? 1 : 0);
         console.str("");
-        const long count = hl_internal::PlatformObjectCount();
+        const long count = hl_internal::store::ObjectCount();
         const HOBJECT h = CreateShadow(dirArea.get(), nameArea.get(), titleArea.get(), locationArg);
-        hl_internal::PlatformFailSetObjectData(0);
+        hl_internal::store::FailSetObjectData(0);
         const std::string shadowSetup = "SHADOWID=" + directory + "\\" + name + ";";
         const std::string titleSetup = "TITLE=" + title + ";";
         const std::string context = "CreateShadow " + Show(directory) + ", " + Show(name) + ", " +
@@ -128,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckMade(h, count, shadowSetup, applied, "WPShadow", context);
     }
     {
-        const long count = hl_internal::PlatformObjectCount();
+        const long count = hl_internal::store::ObjectCount();
         const HOBJECT h =
             CreateProgramObject(dirArea.get(), nameArea.get(), titleArea.get(), locationArg);
         const std::string programSetup = "EXENAME=" + directory + "\\" + name +
@@ -143,8 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CreateDesktopObject(flags & 0x80 ? "WPFolder" : "WPAbstract", titleArea.get(),
                                 setupArea.get(), locationArg, (flags >> 3) & 3);
         if (h != 0) {
-            hl_internal::PlatformObjectInfo info;
-            FUZZ_CHECK(hl_internal::PlatformQueryObjectInfo(h, info),
+            hl_internal::store::ObjectInfo info;
+            FUZZ_CHECK(hl_internal::store::QueryObjectInfo(h, info),
                        "CreateDesktopObject " + Show(title) + " setup " + Show(setup));
         }
     }

@@ -11,8 +11,9 @@
 //   3 query   text object ID
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/temp_store.h"
+#include <hl/platform/store/store.h>
+#include <hl/platform/store/testing.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
 #include <cctype>
 #include <optional>
@@ -66,21 +67,21 @@ std::string ShowSettings(const Settings& s) {
 void CheckParse(const std::string& setup) {
     Settings got{{"STALE", "x"}};
     fuzz::Area area = fuzz::Area::Of(setup);
-    const bool ok = hl_internal::PlatformParseSetup(area.get(), got);
+    const bool ok = hl_internal::store::ParseSetup(area.get(), got);
     const std::optional<Settings> want = ModelParse(setup);
-    const std::string context = "hl_internal::PlatformParseSetup " + Show(setup);
+    const std::string context = "hl_internal::store::ParseSetup " + Show(setup);
     FUZZ_CHECK(ok == want.has_value(), context);
     if (ok) FUZZ_CHECK(got == *want, context + " => " + ShowSettings(got));
 }
 
-std::optional<hl_internal::PlatformObjectInfo> Info(HOBJECT handle) {
-    hl_internal::PlatformObjectInfo info;
-    if (!hl_internal::PlatformQueryObjectInfo(handle, info)) return std::nullopt;
+std::optional<hl_internal::store::ObjectInfo> Info(HOBJECT handle) {
+    hl_internal::store::ObjectInfo info;
+    if (!hl_internal::store::QueryObjectInfo(handle, info)) return std::nullopt;
     return info;
 }
 
-bool Same(const std::optional<hl_internal::PlatformObjectInfo>& a,
-          const std::optional<hl_internal::PlatformObjectInfo>& b) {
+bool Same(const std::optional<hl_internal::store::ObjectInfo>& a,
+          const std::optional<hl_internal::store::ObjectInfo>& b) {
     if (a.has_value() != b.has_value()) return false;
     return !a ||
            (a->handle == b->handle && a->objectId == b->objectId && a->className == b->className &&
@@ -88,7 +89,7 @@ bool Same(const std::optional<hl_internal::PlatformObjectInfo>& a,
 }
 
 // The object holds every setting given, its title and ID included.
-void CheckApplied(const hl_internal::PlatformObjectInfo& info, const Settings& settings,
+void CheckApplied(const hl_internal::store::ObjectInfo& info, const Settings& settings,
                   const std::string& context) {
     for (const auto& [key, value] : settings) {
         auto found = info.settings.find(key);
@@ -146,13 +147,13 @@ void Create(fuzz::Input& input, Session& session) {
     std::string id;
     if (settings && settings->count("OBJECTID")) id = settings->at("OBJECTID");
     const HOBJECT existing = id.empty() ? 0 : WinQueryObject(id.c_str());
-    const std::optional<hl_internal::PlatformObjectInfo> existingBefore = Info(existing);
-    const long countBefore = hl_internal::PlatformObjectCount();
+    const std::optional<hl_internal::store::ObjectInfo> existingBefore = Info(existing);
+    const long countBefore = hl_internal::store::ObjectCount();
 
     const HOBJECT handle = WinCreateObject(className.c_str(), title.c_str(), setup.c_str(),
                                            location ? location->c_str() : nullptr, flags);
     if (handle == 0) {
-        FUZZ_CHECK(hl_internal::PlatformObjectCount() == countBefore,
+        FUZZ_CHECK(hl_internal::store::ObjectCount() == countBefore,
                    context + " (0, yet the count changed)");
         FUZZ_CHECK(Same(Info(existing), existingBefore), context + " (0, yet the object changed)");
         return;
@@ -160,11 +161,11 @@ void Create(fuzz::Input& input, Session& session) {
     FUZZ_CHECK(settings.has_value() && flags <= CO_UPDATEIFEXISTS, context);
     FUZZ_CHECK((handle >> 16 == 2 || handle >> 16 == 3) && (handle & 0xFF) != 0,
                context + " handle " + std::to_string(handle));
-    const std::optional<hl_internal::PlatformObjectInfo> info = Info(handle);
+    const std::optional<hl_internal::store::ObjectInfo> info = Info(handle);
     FUZZ_CHECK(info.has_value(), context + " (no such object)");
     CheckApplied(*info, *settings, context);
     if (existing != 0 && flags == CO_UPDATEIFEXISTS) {
-        FUZZ_CHECK(handle == existing && hl_internal::PlatformObjectCount() == countBefore,
+        FUZZ_CHECK(handle == existing && hl_internal::store::ObjectCount() == countBefore,
                    context);
         return;
     }
@@ -175,7 +176,7 @@ void Create(fuzz::Input& input, Session& session) {
     if (!settings->count("TITLE")) FUZZ_CHECK(info->title == title, context);
     const bool replaced = existing != 0;
     FUZZ_CHECK(!replaced || !Info(existing), context + " (the replaced object is still there)");
-    FUZZ_CHECK(hl_internal::PlatformObjectCount() == countBefore + (replaced ? 0 : 1), context);
+    FUZZ_CHECK(hl_internal::store::ObjectCount() == countBefore + (replaced ? 0 : 1), context);
     session.handles.push_back(handle);
 }
 
@@ -184,12 +185,12 @@ void Set(fuzz::Input& input, Session& session) {
     const std::string setup = input.Text();
     const HOBJECT handle = choice < 0xF0 ? session.handles[choice % session.handles.size()]
                                          : 0x20000u + choice; // mostly no such object
-    const std::optional<hl_internal::PlatformObjectInfo> before = Info(handle);
-    const long countBefore = hl_internal::PlatformObjectCount();
+    const std::optional<hl_internal::store::ObjectInfo> before = Info(handle);
+    const long countBefore = hl_internal::store::ObjectCount();
     const BOOL ok = WinSetObjectData(handle, setup.c_str());
     const std::string context = "WinSetObjectData " + std::to_string(handle) + " " + Show(setup);
-    FUZZ_CHECK(hl_internal::PlatformObjectCount() == countBefore, context);
-    const std::optional<hl_internal::PlatformObjectInfo> after = Info(handle);
+    FUZZ_CHECK(hl_internal::store::ObjectCount() == countBefore, context);
+    const std::optional<hl_internal::store::ObjectInfo> after = Info(handle);
     if (!ok) {
         FUZZ_CHECK(Same(before, after), context + " (false, yet the object changed)");
         return;
@@ -203,7 +204,7 @@ void Query(fuzz::Input& input) {
     const std::string id = input.Text();
     const HOBJECT handle = WinQueryObject(id.c_str());
     if (handle == 0) return;
-    const std::optional<hl_internal::PlatformObjectInfo> info = Info(handle);
+    const std::optional<hl_internal::store::ObjectInfo> info = Info(handle);
     FUZZ_CHECK(info && info->objectId == id, "WinQueryObject " + Show(id));
 }
 

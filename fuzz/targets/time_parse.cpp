@@ -7,8 +7,8 @@
 // Input: flags (u32, given to ParseTime), base (i32), clock (u32 host
 // seconds), then the text.
 #include "fuzz/support/fuzz_input.h"
+#include <hl/platform/clock/testing.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 #include <hl/time/datetime.h>
 
 #include <climits>
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Area area = fuzz::Area::Of(text);
     const char* p = area.get();
 
-    hl_internal::PlatformFixClock(clock);
+    hl_internal::clock::FixClock(clock);
     try {
         ParseTime(p, flags);
     } catch (const CTimeException& e) {

@@ -2,19 +2,19 @@
 #include <ctime>
 #include <optional>
 
-#include <hl/platform/clock_internal.h>
+#include <hl/platform/clock/testing.h>
+#include <hl/platform/clock/zone.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
 namespace {
 std::optional<int64_t> g_fixedClock;
 } // namespace
 
-void hl_internal::PlatformFixClock(int64_t hostSeconds) {
+void hl_internal::clock::FixClock(int64_t hostSeconds) {
     g_fixedClock = hostSeconds;
 }
 
-void hl_internal::PlatformReleaseClock() {
+void hl_internal::clock::ReleaseClock() {
     g_fixedClock.reset();
 }
 
@@ -31,7 +31,7 @@ APIRET DosGetDateTime(DATETIME* dateTime) {
         nanoseconds = now.tv_nsec;
     }
     std::tm wall{};
-    if (!hl_internal::clockzone::UserWallClock(seconds, wall)) return ERROR_INVALID_PARAMETER;
+    if (!hl_internal::clock::UserWallClock(seconds, wall)) return ERROR_INVALID_PARAMETER;
     const long year = wall.tm_year + 1900L;
     if (year < 0 || year > 65535) return ERROR_INVALID_PARAMETER;
     dateTime->hours = static_cast<UCHAR>(wall.tm_hour);

@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include <hl/platform/clock_internal.h>
-#include <hl/platform/internal.h>
+#include <hl/platform/clock/clock.h>
+#include <hl/platform/clock/zone.h>
 #include <hl/platform/os2.h>
 
-namespace hl_internal::clockzone {
+namespace hl_internal::clock {
 namespace {
 
 constexpr size_t MAX_SPANS = 64;
@@ -91,7 +91,7 @@ template <class Work> void InUserZone(Work work) {
 
 // Seconds of the wall clock `fields` since 1970-01-01 00:00:00 on that clock.
 int64_t WallSeconds(const std::tm& fields) {
-    return hl_internal::PlatformDaysFromCivil(fields.tm_year + 1900LL, fields.tm_mon + 1,
+    return hl_internal::clock::DaysFromCivil(fields.tm_year + 1900LL, fields.tm_mon + 1,
                                               fields.tm_mday) *
                86400 +
            fields.tm_hour * 3600 + fields.tm_min * 60 + fields.tm_sec;
@@ -126,7 +126,7 @@ bool FindSpan(int64_t host, const ZoneChanges& changes, Span& span, std::tm& fie
 // 1970-01-01 00:00:00 on that clock).
 void FillFields(int64_t wall, long offset, std::tm& fields) {
     fields = std::tm{};
-    hl_internal::PlatformFillCalendarFields(wall, fields);
+    hl_internal::clock::FillCalendarFields(wall, fields);
     fields.tm_gmtoff = offset;
 }
 
@@ -175,10 +175,10 @@ bool UserWallClock(int64_t hostSeconds, std::tm& fields) {
     return true;
 }
 
-} // namespace hl_internal::clockzone
+} // namespace hl_internal::clock
 
-void hl_internal::PlatformSetZoneGmt() {
-    hl_internal::clockzone::RememberUserZone();
+void hl_internal::clock::SetZoneGmt() {
+    hl_internal::clock::RememberUserZone();
     setenv("TZ", "GMT", 1);
     tzset();
 }

@@ -1,4 +1,6 @@
-// The user's time zone, shared by the clock and the file stamps.
+// The user's time zone inside the clock family: the zone remembered at start
+// and its changes, for the wall clock and the file stamps. Private to
+// platform/clock/ and its tests.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace hl_internal::clockzone {
+namespace hl_internal::clock {
 
 // Remembers the environment's TZ (or its absence) the first time it is
 // called; later calls keep the first answer.
@@ -54,4 +56,4 @@ struct ZoneChanges {
 //   "UTC" => no change; "XST3XDT,M3.2.0/2,M3.2.0/5" => two a year, 3 hours apart
 bool LoadZoneChanges(const std::optional<std::string>& tz, ZoneChanges& out);
 
-} // namespace hl_internal::clockzone
+} // namespace hl_internal::clock

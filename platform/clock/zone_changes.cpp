@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include <hl/platform/clock_internal.h>
-#include <hl/platform/internal.h>
+#include <hl/platform/clock/clock.h>
+#include <hl/platform/clock/zone.h>
 
-namespace hl_internal::clockzone {
+namespace hl_internal::clock {
 namespace {
 
 constexpr int64_t DAY = 86400;
@@ -136,7 +136,7 @@ int DaysInMonth(int64_t year, int month) {
 // Host seconds of the change `date` in `year`, on a wall clock `east` seconds
 // ahead of host time before the change.
 int64_t ChangeTime(const ZoneChanges::Date& date, int64_t year, long east) {
-    int64_t day = PlatformDaysFromCivil(year, 1, 1);
+    int64_t day = clock::DaysFromCivil(year, 1, 1);
     switch (date.kind) {
     case ZoneChanges::Date::JULIAN_NO_LEAP:
         day += date.day - 1 + (date.day >= 60 && IsLeapYear(year) ? 1 : 0);
@@ -145,7 +145,7 @@ int64_t ChangeTime(const ZoneChanges::Date& date, int64_t year, long east) {
         day += date.day;
         break;
     case ZoneChanges::Date::MONTH_WEEK_DAY: {
-        const int64_t first = PlatformDaysFromCivil(year, date.month, 1);
+        const int64_t first = clock::DaysFromCivil(year, date.month, 1);
         const int weekday = static_cast<int>(((first % 7) + 11) % 7); // 1970-01-01 a Thursday
         int mday = (date.day - weekday + 7) % 7;
         for (int w = 1; w < date.week && mday + 7 < DaysInMonth(year, date.month); ++w)
@@ -278,11 +278,11 @@ void ZoneChanges::StretchAround(int64_t host, int64_t& first, int64_t& last) con
     if (after != fixed.end()) take(*after);
     if (after != fixed.begin()) take(*(after - 1));
     if (!hasRule) return;
-    const int64_t year = PlatformCivilFromSeconds(host).year;
+    const int64_t year = clock::CivilFromSeconds(host).year;
     for (int64_t y = year - 2; y <= year + 2; ++y) {
         take(ChangeTime(rule.start, y, rule.standardEast));
         take(ChangeTime(rule.end, y, rule.daylightEast));
     }
 }
 
-} // namespace hl_internal::clockzone
+} // namespace hl_internal::clock

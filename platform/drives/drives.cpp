@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include <hl/platform/drives_internal.h>
+#include <hl/platform/drives/testing.h>
+#include <hl/platform/drives/drives.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
 namespace {
 
@@ -85,7 +85,7 @@ long PrefixLength(const std::string& path, const std::string& prefix) {
 }
 
 std::string RootOf(int drive) {
-    return hl_internal::PlatformDriveRoot(static_cast<char>('A' + drive - 1));
+    return hl_internal::drives::DriveRoot(static_cast<char>('A' + drive - 1));
 }
 
 bool SameDirectory(const struct stat& a, const struct stat& b) {
@@ -191,7 +191,7 @@ int CurrentDrive() {
 // the host's working directory goes there. False (nothing changed) when it
 // cannot be entered.
 bool EnterPlace(int drive, const std::string& root, const std::string& rel) {
-    const std::string host = hl_internal::platform::JoinHost(root, rel);
+    const std::string host = hl_internal::drives::JoinHost(root, rel);
     if (chdir(host.c_str()) != 0) return false;
     CurrentPlace place;
     place.known = stat(".", &place.here) == 0;
@@ -228,7 +228,7 @@ void AppendComponents(const std::string& text, std::string& rel) {
 
 } // namespace
 
-namespace hl_internal::platform {
+namespace hl_internal::drives {
 
 std::string JoinHost(const std::string& root, const std::string& rel) {
     if (rel.empty()) return root;
@@ -253,7 +253,7 @@ APIRET ResolveOs2Path(PCSZ os2Path, ResolvedPath& out) {
         drive = CurrentDrive();
         if (drive == 0) return ERROR_INVALID_DRIVE;
     }
-    std::string root = hl_internal::PlatformDriveRoot(static_cast<char>('A' + drive - 1));
+    std::string root = hl_internal::drives::DriveRoot(static_cast<char>('A' + drive - 1));
     if (root.empty()) return ERROR_INVALID_DRIVE;
 
     // The components joined by "/": "." and empty ones dropped, ".." taking
@@ -295,9 +295,9 @@ APIRET ResolveOs2Path(PCSZ os2Path, ResolvedPath& out) {
     return NO_ERROR;
 }
 
-} // namespace hl_internal::platform
+} // namespace hl_internal::drives
 
-std::string hl_internal::PlatformDriveRoot(char letter) {
+std::string hl_internal::drives::DriveRoot(char letter) {
     if (!IsLetter(letter)) return "";
     char name[] = "OS2_DRIVE_X";
     name[sizeof(name) - 2] = Upper(letter);
@@ -306,14 +306,14 @@ std::string hl_internal::PlatformDriveRoot(char letter) {
     return NormalizeRoot(value);
 }
 
-APIRET hl_internal::PlatformHostPath(PCSZ os2Path, std::string& hostPath) {
-    hl_internal::platform::ResolvedPath resolved;
-    APIRET rc = hl_internal::platform::ResolveOs2Path(os2Path, resolved);
+APIRET hl_internal::drives::HostPath(PCSZ os2Path, std::string& hostPath) {
+    hl_internal::drives::ResolvedPath resolved;
+    APIRET rc = hl_internal::drives::ResolveOs2Path(os2Path, resolved);
     if (rc == NO_ERROR) hostPath = resolved.host;
     return rc;
 }
 
-void hl_internal::PlatformForgetDriveDirs() {
+void hl_internal::drives::ForgetDriveDirs() {
     for (DriveDir& entry : g_driveDir)
         entry = DriveDir{};
     g_lastSelected = 0;
@@ -343,8 +343,8 @@ APIRET DosSetDefaultDisk(ULONG driveNumber) {
 APIRET DosSetCurrentDir(PCSZ path) {
     if (path == nullptr) return ERROR_INVALID_PARAMETER;
     if (path[0] == '\0') return ERROR_PATH_NOT_FOUND;
-    hl_internal::platform::ResolvedPath resolved;
-    APIRET rc = hl_internal::platform::ResolveOs2Path(path, resolved);
+    hl_internal::drives::ResolvedPath resolved;
+    APIRET rc = hl_internal::drives::ResolveOs2Path(path, resolved);
     if (rc != NO_ERROR) return rc;
     struct stat info;
     if (stat(resolved.host.c_str(), &info) != 0)
@@ -364,7 +364,7 @@ APIRET DosQueryCurrentDisk(ULONG* driveNumber, ULONG* logicalDrives) {
     if (driveNumber == nullptr || logicalDrives == nullptr) return ERROR_INVALID_PARAMETER;
     ULONG map = 0;
     for (int d = 1; d <= DRIVES; ++d)
-        if (!hl_internal::PlatformDriveRoot(static_cast<char>('A' + d - 1)).empty())
+        if (!hl_internal::drives::DriveRoot(static_cast<char>('A' + d - 1)).empty())
             map |= 1u << (d - 1);
     *logicalDrives = map;
     int current = CurrentDrive();

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include <hl/platform/find_internal.h>
+#include <hl/platform/find/testing.h>
+#include <hl/platform/find/find.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
-namespace hl_internal::findsearch {
+namespace hl_internal::find {
 namespace {
 
 constexpr ULONG SELECTING = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
@@ -326,12 +326,12 @@ bool NextEntry(Search& search, FILEFINDBUF3& record) {
     return false;
 }
 
-} // namespace hl_internal::findsearch
+} // namespace hl_internal::find
 
-bool hl_internal::findsearch::IsHiddenName(const char* name) {
+bool hl_internal::find::IsHiddenName(const char* name) {
     return name[0] == '.' && name[1] != '\0' && !(name[1] == '.' && name[2] == '\0');
 }
 
-void hl_internal::PlatformOnDirectoryRead(std::function<void()> hook) {
-    hl_internal::findsearch::g_onDirectoryRead = std::move(hook);
+void hl_internal::find::OnDirectoryRead(std::function<void()> hook) {
+    hl_internal::find::g_onDirectoryRead = std::move(hook);
 }

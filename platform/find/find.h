@@ -1,5 +1,6 @@
-// Inside the platform folder: one open directory search, what it remembers
-// of the entries it read, and the reading of those entries.
+// The directory search family of the host layer: one open search, what it
+// remembers of the entries it read, the reading of their status and the name
+// pattern. Private to platform/find/ and its tests.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,7 @@
 
 #include <hl/platform/os2.h>
 
-namespace hl_internal::findsearch {
+namespace hl_internal::find {
 
 // What tells whether the entries of a directory changed: adding, removing or
 // renaming an entry moves the directory's change and modification times.
@@ -213,10 +214,14 @@ bool TrustsDirectoryTimes(int fd, const DirState& state);
 // end of the list.
 bool NextEntry(Search& search, FILEFINDBUF3& record);
 
-// The pattern rule of PlatformMatchName on counted texts.
+// The pattern rule of DosFindFirst for one name; false when either is null.
+//   ("*.*", "README") => true    ("*.txt", "A.TXT") => true
+//   ("a?c", "ac") => false       ("*.", "a.b") => false
+bool MatchName(PCSZ pattern, PCSZ name);
+// The same on counted texts.
 bool MatchName(const char* pattern, size_t patternLength, const char* name, size_t nameLength);
 
 // Whether `pattern` matches every name ("*", "**", "*.*").
 bool MatchesEveryName(const char* pattern, size_t patternLength);
 
-} // namespace hl_internal::findsearch
+} // namespace hl_internal::find

@@ -2,8 +2,7 @@
 // the implied dot of a name without one.
 #include <cstring>
 
-#include <hl/platform/find_internal.h>
-#include <hl/platform/internal.h>
+#include <hl/platform/find/find.h>
 #include <hl/platform/os2.h>
 
 namespace {
@@ -42,7 +41,7 @@ bool Match(const char* pattern, size_t patternLength, const char* name, size_t n
 
 } // namespace
 
-namespace hl_internal::findsearch {
+namespace hl_internal::find {
 
 bool MatchesEveryName(const char* pattern, size_t patternLength) {
     if (patternLength == 0) return false;
@@ -59,9 +58,9 @@ bool MatchName(const char* pattern, size_t patternLength, const char* name, size
     return Match(pattern, patternLength, name, nameLength, true);
 }
 
-} // namespace hl_internal::findsearch
+} // namespace hl_internal::find
 
-bool hl_internal::PlatformMatchName(PCSZ pattern, PCSZ name) {
+bool hl_internal::find::MatchName(PCSZ pattern, PCSZ name) {
     if (pattern == nullptr || name == nullptr) return false;
-    return hl_internal::findsearch::MatchName(pattern, strlen(pattern), name, strlen(name));
+    return hl_internal::find::MatchName(pattern, strlen(pattern), name, strlen(name));
 }

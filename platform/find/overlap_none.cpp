@@ -1,9 +1,9 @@
 // The directory search without overlapped status reads: the build found no
 // io_uring library, so every status read is made one at a time.
-#include <hl/platform/find_internal.h>
-#include <hl/platform/testing.h>
+#include <hl/platform/find/testing.h>
+#include <hl/platform/find/find.h>
 
-namespace hl_internal::findsearch {
+namespace hl_internal::find {
 
 bool CanOverlap() {
     return false;
@@ -19,14 +19,14 @@ bool ReadInfoTimed(int dirFd, const char* name, unsigned char type, EntryInfo& i
     return ReadInfo(dirFd, name, type, info);
 }
 
-} // namespace hl_internal::findsearch
+} // namespace hl_internal::find
 
-void hl_internal::PlatformForceSearchOverlap(int) {}
+void hl_internal::find::ForceSearchOverlap(int) {}
 
-bool hl_internal::PlatformSearchOverlaps() {
+bool hl_internal::find::SearchOverlaps() {
     return false;
 }
 
-unsigned long hl_internal::PlatformOverlappedStatusReads() {
+unsigned long hl_internal::find::OverlappedStatusReads() {
     return 0;
 }

@@ -34,10 +34,10 @@
 #include <liburing.h>
 #include <unistd.h>
 
-#include <hl/platform/find_internal.h>
-#include <hl/platform/testing.h>
+#include <hl/platform/find/testing.h>
+#include <hl/platform/find/find.h>
 
-namespace hl_internal::findsearch {
+namespace hl_internal::find {
 namespace {
 
 enum class Ring { Unknown, Ready, Off };
@@ -204,21 +204,21 @@ void ReadTogether(StatusRead* reads, size_t count) {
     if (count > 0) Note(g_state.pace.overlapped, double(Now() - start) / double(count), 8);
 }
 
-} // namespace hl_internal::findsearch
+} // namespace hl_internal::find
 
-void hl_internal::PlatformForceSearchOverlap(int setting) {
-    using hl_internal::findsearch::g_state;
-    if (g_state.ring == hl_internal::findsearch::Ring::Ready && g_state.owner == getpid())
+void hl_internal::find::ForceSearchOverlap(int setting) {
+    using hl_internal::find::g_state;
+    if (g_state.ring == hl_internal::find::Ring::Ready && g_state.owner == getpid())
         io_uring_queue_exit(&g_state.uring);
-    g_state.ring = hl_internal::findsearch::Ring::Unknown;
+    g_state.ring = hl_internal::find::Ring::Unknown;
     g_state.forced = setting;
     g_state.pace = {};
 }
 
-bool hl_internal::PlatformSearchOverlaps() {
-    return hl_internal::findsearch::CanOverlap();
+bool hl_internal::find::SearchOverlaps() {
+    return hl_internal::find::CanOverlap();
 }
 
-unsigned long hl_internal::PlatformOverlappedStatusReads() {
-    return hl_internal::findsearch::g_state.operations;
+unsigned long hl_internal::find::OverlappedStatusReads() {
+    return hl_internal::find::g_state.operations;
 }

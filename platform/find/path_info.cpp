@@ -1,4 +1,4 @@
-// DosQueryPathInfo and the packing of host stamps into FDATE and FTIME.
+// DosQueryPathInfo: the status of one file or directory by its OS/2 path.
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -6,26 +6,10 @@
 #include <string>
 #include <sys/stat.h>
 
-#include <hl/platform/clock_internal.h>
-#include <hl/platform/find_internal.h>
-#include <hl/platform/internal.h>
+#include <hl/platform/drives/drives.h>
+#include <hl/platform/clock/clock.h>
+#include <hl/platform/find/find.h>
 #include <hl/platform/os2.h>
-
-void hl_internal::PlatformPackHostTime(int64_t hostSeconds, FDATE& date, FTIME& time) {
-    date = FDATE{};
-    time = FTIME{};
-    std::tm wall{};
-    if (!hl_internal::clockzone::UserWallClock(hostSeconds, wall)) return;
-    const long year = wall.tm_year + 1900L;
-    if (year < 1980 || year > 2107) return;
-    date.day = static_cast<USHORT>(wall.tm_mday & 0x1F);
-    date.month = static_cast<USHORT>((wall.tm_mon + 1) & 0x0F);
-    date.year = static_cast<USHORT>((year - 1980) & 0x7F);
-    const int seconds = wall.tm_sec > 59 ? 59 : wall.tm_sec; // a leap second
-    time.twosecs = static_cast<USHORT>((seconds / 2) & 0x1F);
-    time.minutes = static_cast<USHORT>(wall.tm_min & 0x3F);
-    time.hours = static_cast<USHORT>(wall.tm_hour & 0x1F);
-}
 
 namespace {
 
@@ -72,17 +56,17 @@ APIRET DosQueryPathInfo(PCSZ path, ULONG infoLevel, void* info, ULONG infoSize) 
     if (infoSize < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
     if (!*path) return ERROR_FILE_NOT_FOUND;
     std::string hostPath;
-    const APIRET rc = hl_internal::PlatformHostPath(path, hostPath);
+    const APIRET rc = hl_internal::drives::HostPath(path, hostPath);
     if (rc != NO_ERROR) return rc;
 
     // The record is read as the directory search reads an entry, so that the
     // two agree; the first status read only tells why a path cannot be read.
     struct statx link {};
     if (!Stat(hostPath, AT_SYMLINK_NOFOLLOW, link)) return LookupFailure(errno, hostPath);
-    hl_internal::findsearch::EntryInfo entry;
-    if (!hl_internal::findsearch::ReadInfo(AT_FDCWD, hostPath.c_str(), DT_UNKNOWN, entry))
+    hl_internal::find::EntryInfo entry;
+    if (!hl_internal::find::ReadInfo(AT_FDCWD, hostPath.c_str(), DT_UNKNOWN, entry))
         return LookupFailure(errno, hostPath);
-    if (hl_internal::findsearch::IsHiddenName(LastComponent(hostPath).c_str()))
+    if (hl_internal::find::IsHiddenName(LastComponent(hostPath).c_str()))
         entry.attributes |= FILE_HIDDEN;
 
     FILESTATUS3 status{};

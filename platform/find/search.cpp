@@ -10,16 +10,16 @@
 #include <utility>
 #include <vector>
 
-#include <hl/platform/drives_internal.h>
-#include <hl/platform/find_internal.h>
-#include <hl/platform/host_error.h>
+#include <hl/platform/find/testing.h>
+#include <hl/platform/drives/drives.h>
+#include <hl/platform/find/find.h>
+#include <hl/platform/process/process.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
 static_assert(offsetof(FILEFINDBUF3, achName) == FIND_RECORD_NAME_OFFSET);
 static_assert(FindRecordSize(CCHMAXPATHCOMP - 1) <= sizeof(FILEFINDBUF3));
 
-namespace hl_internal::findsearch {
+namespace hl_internal::find {
 namespace {
 
 constexpr ULONG ATTRIBUTE_BITS =
@@ -91,7 +91,7 @@ HDIR FreeHandle() {
 }
 
 APIRET OpenFailure(int error) {
-    return hl_internal::HostErrorCode(error, ERROR_PATH_NOT_FOUND); // ENOENT, ENOTDIR, ELOOP ...
+    return hl_internal::process::HostErrorCode(error, ERROR_PATH_NOT_FOUND); // ENOENT, ENOTDIR, ELOOP ...
 }
 
 // Where the pattern of `fileSpec` begins: behind the last "\" or "/", or
@@ -155,9 +155,9 @@ const EntryInfo* RememberedDirectory(std::string_view dirHost) {
     return nullptr;
 }
 
-} // namespace hl_internal::findsearch
+} // namespace hl_internal::find
 
-using namespace hl_internal::findsearch;
+using namespace hl_internal::find;
 
 APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, ULONG size,
                     ULONG* count, ULONG infoLevel) {
@@ -188,8 +188,8 @@ APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, 
     char directory[CCHMAXPATH];
     memcpy(directory, fileSpec, cut);
     directory[cut] = '\0';
-    hl_internal::platform::ResolvedPath resolved;
-    const APIRET rc = hl_internal::platform::ResolveOs2Path(directory, resolved);
+    hl_internal::drives::ResolvedPath resolved;
+    const APIRET rc = hl_internal::drives::ResolveOs2Path(directory, resolved);
     if (rc != NO_ERROR) return rc;
     const ULONG must = (attributes >> 8) & ATTRIBUTE_BITS;
 
@@ -291,10 +291,10 @@ APIRET DosFindClose(HDIR hdir) {
     return NO_ERROR;
 }
 
-int hl_internal::PlatformOpenSearchCount() {
+int hl_internal::find::OpenSearchCount() {
     return g_openCount;
 }
 
-long hl_internal::PlatformReplayedSearchCount() {
+long hl_internal::find::ReplayedSearchCount() {
     return g_replayed;
 }

@@ -9,11 +9,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include <hl/platform/find_internal.h>
+#include <hl/platform/clock/clock.h>
+#include <hl/platform/find/testing.h>
+#include <hl/platform/find/find.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
-namespace hl_internal::findsearch {
+namespace hl_internal::find {
 namespace {
 
 int g_settleSeconds = DEFAULT_SETTLE_SECONDS;
@@ -30,7 +31,7 @@ bool ReadStatus(int dirFd, const char* name, int flags, struct statx& out) {
     return statx(dirFd, name, flags, STATUS_FIELDS, &out) == 0;
 }
 
-// PlatformPackHostTime, remembering the last results: the entries of a
+// clock::PackHostTime, remembering the last results: the entries of a
 // directory mostly share a few stamps, and the packing depends on nothing but
 // the seconds once the user's zone is remembered (at the first packing).
 void Pack(int64_t seconds, FDATE& date, FTIME& time) {
@@ -43,7 +44,7 @@ void Pack(int64_t seconds, FDATE& date, FTIME& time) {
     static Slot slots[256];
     Slot& slot = slots[static_cast<uint64_t>(seconds) % 256];
     if (!slot.used || slot.seconds != seconds) {
-        hl_internal::PlatformPackHostTime(seconds, slot.date, slot.time);
+        hl_internal::clock::PackHostTime(seconds, slot.date, slot.time);
         slot.seconds = seconds;
         slot.used = true;
     }
@@ -209,23 +210,23 @@ bool TrustsDirectoryTimes(int fd, const DirState& state) {
     }
 }
 
-} // namespace hl_internal::findsearch
+} // namespace hl_internal::find
 
-void hl_internal::PlatformSetSearchSettleSeconds(int seconds) {
-    hl_internal::findsearch::g_settleSeconds = seconds;
+void hl_internal::find::SetSearchSettleSeconds(int seconds) {
+    hl_internal::find::g_settleSeconds = seconds;
 }
 
-bool hl_internal::PlatformTrustsDirectoryTimes(PCSZ hostPath) {
+bool hl_internal::find::TrustsDirectoryTimes(PCSZ hostPath) {
     if (hostPath == nullptr) return false;
     int fd = open(hostPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    hl_internal::findsearch::DirState state;
-    bool trusted = hl_internal::findsearch::ReadDirState(fd, state) &&
-                   hl_internal::findsearch::TrustsDirectoryTimes(fd, state);
+    hl_internal::find::DirState state;
+    bool trusted = hl_internal::find::ReadDirState(fd, state) &&
+                   hl_internal::find::TrustsDirectoryTimes(fd, state);
     close(fd);
     return trusted;
 }
 
-unsigned long hl_internal::PlatformSearchStatusCalls() {
-    return hl_internal::findsearch::g_statusCalls;
+unsigned long hl_internal::find::SearchStatusCalls() {
+    return hl_internal::find::g_statusCalls;
 }

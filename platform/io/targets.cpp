@@ -8,8 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <hl/platform/host_error.h>
-#include <hl/platform/internal.h>
+#include <hl/platform/drives/drives.h>
+#include <hl/platform/io/io.h>
+#include <hl/platform/process/process.h>
 #include <hl/platform/os2.h>
 
 namespace {
@@ -33,7 +34,7 @@ APIRET OpenErrorCode(int error) {
                 // place is EEXIST: a create-new open never follows it)
         return ERROR_ACCESS_DENIED;
     default:
-        return hl_internal::HostErrorCode(error, ERROR_OPEN_FAILED);
+        return hl_internal::process::HostErrorCode(error, ERROR_OPEN_FAILED);
     }
 }
 
@@ -135,7 +136,7 @@ APIRET WriteThrough(int fd, const char* p, ULONG length, ULONG* written) {
 
 } // namespace
 
-APIRET hl_internal::PlatformOpenErrorTarget(PCSZ target, HFILE* file) {
+APIRET hl_internal::io::OpenErrorTarget(PCSZ target, HFILE* file) {
     if (!target || !file) return ERROR_INVALID_PARAMETER;
     int fd;
     if (IsDeviceName(target, "CON")) {
@@ -146,7 +147,7 @@ APIRET hl_internal::PlatformOpenErrorTarget(PCSZ target, HFILE* file) {
         // A name ending in a separator names a directory, never a file.
         if (*target == '\0' || EndsInSeparator(target)) return ERROR_INVALID_NAME;
         std::string hostPath;
-        if (APIRET rc = hl_internal::PlatformHostPath(target, hostPath); rc != NO_ERROR) return rc;
+        if (APIRET rc = hl_internal::drives::HostPath(target, hostPath); rc != NO_ERROR) return rc;
         fd = OpenRetrying(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           0666);
     }

@@ -7,8 +7,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <hl/platform/kbd_internal.h>
-#include <hl/platform/testing.h>
+#include <hl/platform/kbd/testing.h>
+#include <hl/platform/kbd/kbd.h>
 
 namespace hl_internal::kbd {
 namespace {
@@ -125,18 +125,18 @@ APIRET KbdCharIn(KBDKEYINFO* key, USHORT wait, HKBD kbd) {
     return bytes.Failed() ? ERROR_READ_FAULT : ERROR_HANDLE_EOF;
 }
 
-void hl_internal::PlatformUseKeySource(const std::string& keys) {
+void hl_internal::kbd::UseKeySource(const std::string& keys) {
     hl_internal::kbd::g_seam.emplace(keys);
     hl_internal::kbd::g_seamEcho.clear();
 }
 
-std::string hl_internal::PlatformTakeEcho() {
+std::string hl_internal::kbd::TakeEcho() {
     std::string echo;
     echo.swap(hl_internal::kbd::g_seamEcho);
     return echo;
 }
 
-void hl_internal::PlatformUseTerminal() {
+void hl_internal::kbd::UseTerminal() {
     hl_internal::kbd::g_seam.reset();
     hl_internal::kbd::g_seamEcho.clear();
 }

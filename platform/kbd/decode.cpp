@@ -3,7 +3,7 @@
 // sequences of cursor, editing and function keys.
 #include <ctime>
 
-#include <hl/platform/kbd_internal.h>
+#include <hl/platform/kbd/kbd.h>
 
 namespace hl_internal::kbd {
 namespace {

@@ -1,6 +1,6 @@
-// The keyboard's pieces inside the platform layer: the byte sources a key is
-// read from, the decoder of a terminal's key sequences and the terminal's
-// key mode.
+// The keyboard and screen family of the host layer: the byte sources a key is
+// read from, the decoder of a terminal's key sequences and the terminal's key
+// mode. Private to platform/kbd/ and its tests.
 #pragma once
 
 #include <string>
@@ -40,7 +40,7 @@ bool EnterKeyMode(int fd);
 // signals back their earlier actions.
 void LeaveKeyMode();
 
-// The test seam (PlatformUseKeySource): when it is on, appends `text` to the
+// The test seam (kbd::UseKeySource): when it is on, appends `text` to the
 // echo it keeps and gives true; false when the real screen is in use.
 bool EchoToSeam(const std::string& text);
 

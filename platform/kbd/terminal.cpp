@@ -8,8 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <hl/platform/internal.h>
-#include <hl/platform/kbd_internal.h>
+#include <hl/platform/process/process.h>
+#include <hl/platform/kbd/kbd.h>
 
 namespace hl_internal::kbd {
 namespace {
@@ -190,7 +190,7 @@ int TerminalFd() {
 
 bool EnterKeyMode(int fd) {
     static bool hooked = false;
-    if (!hooked) hooked = hl_internal::PlatformOnDirectExit(&RestoreOnDirectExit);
+    if (!hooked) hooked = hl_internal::process::OnDirectExit(&RestoreOnDirectExit);
     Prepare();
 
     // SIGTTOU stays open: in the background the tcsetattr below stops the

@@ -3,7 +3,7 @@
 #include <string>
 #include <unistd.h>
 
-#include <hl/platform/kbd_internal.h>
+#include <hl/platform/kbd/kbd.h>
 
 namespace {
 

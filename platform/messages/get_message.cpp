@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include <hl/platform/internal.h>
+#include <hl/platform/messages/messages.h>
 #include <hl/platform/os2.h>
 
 namespace {
@@ -50,7 +50,7 @@ std::string Compose(ULONG number, PCSZ text, PCSZ const* table, ULONG count) {
 // The text of a failure of the retrieval itself, with up to two insertions.
 std::string Failure(APIRET rc, PCSZ first = "", PCSZ second = "") {
     PCSZ table[2] = {first ? first : "", second ? second : ""};
-    PCSZ text = hl_internal::PlatformMessageText(rc);
+    PCSZ text = hl_internal::messages::MessageText(rc);
     return Compose(rc, text ? text : "", table, 2);
 }
 
@@ -63,7 +63,7 @@ APIRET DosGetMessage(PCSZ const* table, ULONG count, char* buffer, ULONG size, U
 
     APIRET rc = NO_ERROR;
     std::string message;
-    PCSZ text = hl_internal::PlatformMessageText(number);
+    PCSZ text = hl_internal::messages::MessageText(number);
     if (count > PLATFORM_MAX_INSERTIONS) {
         rc = ERROR_MR_INV_IVCOUNT;
         message = Failure(rc);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include <hl/platform/internal.h>
+#include <hl/platform/messages/messages.h>
 #include <hl/platform/os2.h>
 
 namespace {
@@ -160,7 +160,7 @@ static_assert(IsSorted(), "the message table must be sorted by number, one entry
 
 } // namespace
 
-PCSZ hl_internal::PlatformMessageText(ULONG number) {
+PCSZ hl_internal::messages::MessageText(ULONG number) {
     auto it = std::lower_bound(std::begin(kMessages), std::end(kMessages), number,
                                [](const MessageEntry& e, ULONG n) { return e.number < n; });
     if (it == std::end(kMessages) || it->number != number) return nullptr;

@@ -1,12 +1,12 @@
-// PlatformAssertFail: the host's assertion diagnostic, ending with status 3.
-#include <hl/platform/internal.h>
+// process::AssertFail: the host's assertion diagnostic, ending with status 3.
+#include <hl/platform/process/process.h>
 #include <hl/platform/os2.h>
 
 #include <cerrno> // program_invocation_short_name
 #include <cstdio>
 #include <iostream>
 
-void hl_internal::PlatformAssertFail(const char* cond, const char* file, unsigned line,
+void hl_internal::process::AssertFail(const char* cond, const char* file, unsigned line,
                                      const char* func) {
     std::cout.flush();
     std::fflush(stdout);
@@ -16,5 +16,5 @@ void hl_internal::PlatformAssertFail(const char* cond, const char* file, unsigne
                  program[0] != '\0' ? ": " : "", file, line, func != nullptr ? func : "",
                  func != nullptr ? ": " : "", cond);
     std::fflush(stderr);
-    DosExit(EXIT_PROCESS, hl_internal::PLATFORM_ASSERT_EXIT_CODE);
+    DosExit(EXIT_PROCESS, hl_internal::process::ASSERT_EXIT_CODE);
 }

@@ -3,18 +3,18 @@
 #include <iostream>
 #include <unistd.h>
 
-#include <hl/platform/internal.h>
+#include <hl/platform/process/process.h>
 #include <hl/platform/os2.h>
 
 namespace {
-void (*g_hooks[hl_internal::PLATFORM_MAX_EXIT_HOOKS])() = {};
+void (*g_hooks[hl_internal::process::MAX_EXIT_HOOKS])() = {};
 int g_hookCount = 0;
 } // namespace
 
-bool hl_internal::PlatformOnDirectExit(void (*fn)()) {
+bool hl_internal::process::OnDirectExit(void (*fn)()) {
     for (int i = 0; i < g_hookCount; ++i)
         if (g_hooks[i] == fn) return true;
-    if (g_hookCount >= hl_internal::PLATFORM_MAX_EXIT_HOOKS) return false;
+    if (g_hookCount >= hl_internal::process::MAX_EXIT_HOOKS) return false;
     g_hooks[g_hookCount++] = fn;
     return true;
 }

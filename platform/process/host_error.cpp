@@ -1,8 +1,8 @@
-#include <hl/platform/host_error.h>
+#include <hl/platform/process/process.h>
 
 #include <cerrno>
 
-APIRET hl_internal::HostErrorCode(int error, APIRET fallback) {
+APIRET hl_internal::process::HostErrorCode(int error, APIRET fallback) {
     switch (error) {
     case ENOENT:
     case ENOTDIR:

@@ -1,11 +1,33 @@
-// Private to the platform: OS/2 return codes for host error numbers.
+// The process family of the host layer: the direct exit and its hooks, the
+// assertion report, and the OS/2 codes for host error numbers. Included by
+// the platform's families and by the library folders above it; not installed.
 #pragma once
 
 #include <hl/platform/os2.h>
 
+namespace hl_internal::process {
+
+// Registers `fn` to run inside DosExit before the process ends. At most
+// MAX_EXIT_HOOKS routines; registering the same routine twice keeps one.
+// Returns false when the table is full.
+constexpr int MAX_EXIT_HOOKS = 8;
+bool OnDirectExit(void (*fn)());
+
+// Reports a failed assertion and ends the process, as the host's standard
+// assertion does, but with exit status 3. Standard output is flushed first;
+// then standard error receives
+//   "<program>: <file>:<line>: <func>: Assertion `<cond>' failed.\n"
+// (<program> is the short name the process was started with) and the process
+// ends through DosExit(EXIT_PROCESS, 3), so the routines registered with
+// OnDirectExit run.
+//   AssertFail("p != NULL", "CSTRING", 88, "f") writes
+//   "hl: CSTRING:88: f: Assertion `p != NULL' failed.\n" and ends with 3.
+constexpr ULONG ASSERT_EXIT_CODE = 3;
+[[noreturn]] void AssertFail(const char* cond, const char* file, unsigned line, const char* func);
+
 // The OS/2 code for the host error `error` where one code fits whatever the
 // call (EACCES => ERROR_ACCESS_DENIED, ENOENT => ERROR_PATH_NOT_FOUND,
 // EMFILE => ERROR_TOO_MANY_OPEN_FILES, ...); `fallback` for the others.
-namespace hl_internal {
 APIRET HostErrorCode(int error, APIRET fallback);
-} // namespace hl_internal
+
+} // namespace hl_internal::process

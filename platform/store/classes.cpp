@@ -1,7 +1,7 @@
 // The well-known objects, the Workplace Shell classes and object IDs.
 #include <cstring>
 
-#include <hl/platform/store_internal.h>
+#include <hl/platform/store/connection.h>
 
 namespace hl_internal::store {
 

@@ -26,8 +26,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <hl/platform/internal.h>
-#include <hl/platform/store_internal.h>
+#include <hl/platform/process/process.h>
+#include <hl/platform/store/store.h>
+#include <hl/platform/store/connection.h>
 
 namespace hl_internal::store {
 namespace {
@@ -219,7 +220,7 @@ void Configure(sqlite3* db) {
 
 sqlite3* WriteConnection() {
     StartWaiting();
-    std::string path = hl_internal::PlatformStorePath();
+    std::string path = hl_internal::store::StorePath();
     if (!SideFilesAreFiles(path)) return nullptr;
     if (g_write.db && g_write.path == path) return g_write.db;
     Close(g_write);
@@ -233,7 +234,7 @@ sqlite3* WriteConnection() {
     if (!registered) {
         registered = true;
         std::atexit(CloseAll);
-        hl_internal::PlatformOnDirectExit(CloseAll);
+        hl_internal::process::OnDirectExit(CloseAll);
     }
     Configure(db);
     if (!Initialise(db)) {
@@ -294,7 +295,7 @@ void Statement::reset() {
 
 } // namespace hl_internal::store
 
-std::string hl_internal::PlatformStorePath() {
+std::string hl_internal::store::StorePath() {
     if (const char* db = std::getenv("OS2_DESKTOP_DB"); db && *db) return db;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
         return std::string(xdg) + "/os2-desktop/desktop.db";

@@ -1,5 +1,5 @@
-// Private to the desktop object store: the SQLite connection and the helpers
-// shared by its routines.
+// The desktop object store's SQLite connection and the helpers its routines
+// share. Private to platform/store/ and its tests.
 #pragma once
 
 #include <sqlite3.h>

@@ -1,5 +1,5 @@
 // WinGetLastError: why the last object service call failed.
-#include <hl/platform/store_internal.h>
+#include <hl/platform/store/connection.h>
 
 namespace {
 

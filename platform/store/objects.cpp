@@ -1,8 +1,10 @@
 // WinQueryObject, WinCreateObject and WinSetObjectData on the store.
 #include <sys/stat.h>
 
-#include <hl/platform/store_internal.h>
-#include <hl/platform/testing.h>
+#include <hl/platform/drives/drives.h>
+#include <hl/platform/store/store.h>
+#include <hl/platform/store/testing.h>
+#include <hl/platform/store/connection.h>
 
 using hl_internal::store::Fail;
 using hl_internal::store::Statement;
@@ -61,7 +63,7 @@ bool LocationExists(sqlite3* db, PCSZ location) {
                hl_internal::store::IsFolderClass(s.textColumn(0).c_str());
     }
     std::string host;
-    if (hl_internal::PlatformHostPath(location, host) != NO_ERROR) return false;
+    if (hl_internal::drives::HostPath(location, host) != NO_ERROR) return false;
     struct stat st;
     return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -117,7 +119,7 @@ HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, U
     if (!hl_internal::store::IsKnownClass(className)) return Fail(WPERR_INVALID_CLASS);
     if (flags > CO_UPDATEIFEXISTS) return Fail(WPERR_INVALID_FLAGS);
     std::map<std::string, std::string> settings;
-    if (title == nullptr || !hl_internal::PlatformParseSetup(setup, settings))
+    if (title == nullptr || !hl_internal::store::ParseSetup(setup, settings))
         return Fail(WPERR_INVALID_BUFFER);
     auto id = settings.find("OBJECTID");
     if (id != settings.end() && !hl_internal::store::IsWellFormedId(id->second.c_str()))
@@ -170,7 +172,7 @@ BOOL WinSetObjectData(HOBJECT handle, PCSZ setup) {
     }
     if (handle == 0) return Fail(WPERR_OBJECT_NOT_FOUND);
     std::map<std::string, std::string> settings;
-    if (!hl_internal::PlatformParseSetup(setup, settings)) return Fail(WPERR_INVALID_BUFFER);
+    if (!hl_internal::store::ParseSetup(setup, settings)) return Fail(WPERR_INVALID_BUFFER);
     sqlite3* db = hl_internal::store::WriteConnection();
     if (db == nullptr) return hl_internal::store::FailOnConnection();
     bool committed = hl_internal::store::InWriteTransaction(db, [&] {
@@ -180,18 +182,18 @@ BOOL WinSetObjectData(HOBJECT handle, PCSZ setup) {
     return committed ? TRUE_ : FALSE_;
 }
 
-void hl_internal::PlatformFailSetObjectData(int count) {
+void hl_internal::store::FailSetObjectData(int count) {
     g_failSetObjectData = count > 0 ? count : 0;
 }
 
-bool hl_internal::PlatformQueryObjectInfo(HOBJECT handle, hl_internal::PlatformObjectInfo& info) {
+bool hl_internal::store::QueryObjectInfo(HOBJECT handle, hl_internal::store::ObjectInfo& info) {
     bool missing = false;
     sqlite3* db = hl_internal::store::ReadConnection(&missing);
     if (db == nullptr) {
         for (int i = 0; missing && i < hl_internal::store::kWellKnownCount; ++i) {
             const hl_internal::store::WellKnown& w = hl_internal::store::kWellKnown[i];
             if (w.handle != handle) continue;
-            info = hl_internal::PlatformObjectInfo{
+            info = hl_internal::store::ObjectInfo{
                 w.handle, w.objectId, w.className, w.title, i == 0 ? "" : "<WP_DESKTOP>", {}};
             return true;
         }
@@ -201,7 +203,7 @@ bool hl_internal::PlatformQueryObjectInfo(HOBJECT handle, hl_internal::PlatformO
                     "FROM objects WHERE handle = ?1");
     if (!s.ok() || s.bind(1, static_cast<long long>(handle)).step() != SQLITE_ROW)
         return Fail(WPERR_OBJECT_NOT_FOUND);
-    hl_internal::PlatformObjectInfo out;
+    hl_internal::store::ObjectInfo out;
     out.handle = static_cast<HOBJECT>(s.intColumn(0));
     out.objectId = s.textColumn(1);
     out.className = s.textColumn(2);
@@ -218,7 +220,7 @@ bool hl_internal::PlatformQueryObjectInfo(HOBJECT handle, hl_internal::PlatformO
     return true;
 }
 
-long hl_internal::PlatformObjectCount() {
+long hl_internal::store::ObjectCount() {
     bool missing = false;
     sqlite3* db = hl_internal::store::ReadConnection(&missing);
     if (db == nullptr) return missing ? hl_internal::store::kWellKnownCount : -1;

@@ -13,8 +13,8 @@
 #include <string>
 #include <sys/stat.h>
 
-#include <hl/platform/internal.h>
-#include <hl/platform/store_internal.h>
+#include <hl/platform/store/store.h>
+#include <hl/platform/store/connection.h>
 
 namespace hl_internal::store {
 namespace {
@@ -57,7 +57,7 @@ bool SideFilesAreFiles(const std::string& path) {
 sqlite3* ReadConnection(bool* missing) {
     StartWaiting();
     *missing = false;
-    std::string path = hl_internal::PlatformStorePath();
+    std::string path = hl_internal::store::StorePath();
     if (!path.empty() && !SideFilesAreFiles(path)) {
         *missing = true; // SQLite would wait on it for ever
         return nullptr;

@@ -9,7 +9,7 @@
 #include <cctype>
 #include <cstring>
 
-#include <hl/platform/internal.h>
+#include <hl/platform/store/store.h>
 #include <hl/platform/os2.h>
 
 namespace {
@@ -22,7 +22,7 @@ const char* SkipBlanks(const char* p) {
 
 } // namespace
 
-bool hl_internal::PlatformParseSetup(PCSZ setup, std::map<std::string, std::string>& settings) {
+bool hl_internal::store::ParseSetup(PCSZ setup, std::map<std::string, std::string>& settings) {
     std::map<std::string, std::string> out;
     if (setup != nullptr) {
         const char* p = setup;

@@ -5,8 +5,9 @@
 
 #include "tests/support/harness.h"
 #include "tests/support/privilege.h"
+#include <hl/platform/store/store.h>
+#include <hl/platform/store/testing.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
 using hltest::RunHl;
 using hltest::RunResult;
@@ -77,7 +78,7 @@ TEST_F(HlCommand, FindsAnObjectCreatedEarlier) {
 TEST_F(HlCommand, HostileArgumentsNeverCrashNorMatchAnotherObject) {
     const HOBJECT a = WinCreateObject("WPProgram", "A", "OBJECTID=<A>;", "<WP_DESKTOP>", 0);
     ASSERT_NE(a, 0u);
-    const long count = hl_internal::PlatformObjectCount();
+    const long count = hl_internal::store::ObjectCount();
     const std::string args[] = {"<" + std::string(100 * 1024, 'Q') + ">",
                                 std::string(100 * 1024, 'Q'),
                                 "<\xc3\x28\xff\xfe>",
@@ -94,9 +95,9 @@ TEST_F(HlCommand, HostileArgumentsNeverCrashNorMatchAnotherObject) {
     }
     EXPECT_EQ(Hl({"<A>"}).out, std::to_string(a));
     // The store is as it was.
-    EXPECT_EQ(hl_internal::PlatformObjectCount(), count);
-    hl_internal::PlatformObjectInfo info;
-    ASSERT_TRUE(hl_internal::PlatformQueryObjectInfo(a, info));
+    EXPECT_EQ(hl_internal::store::ObjectCount(), count);
+    hl_internal::store::ObjectInfo info;
+    ASSERT_TRUE(hl_internal::store::QueryObjectInfo(a, info));
     EXPECT_EQ(info.objectId, "<A>");
     EXPECT_EQ(info.title, "A");
 }

@@ -10,9 +10,9 @@
 #include "tests/support/harness.h"
 #include "tests/support/privilege.h"
 #include "tests/support/pty.h"
-#include <hl/platform/internal.h>
+#include <hl/platform/store/store.h>
+#include <hl/platform/store/testing.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
 using hltest::RunResult;
 using hltest::ScopedEnv;
@@ -150,8 +150,8 @@ TEST_F(TwCommand, ChangesALibraryObjectByHandleAndById) {
 
     ExpectDone(Tw({handle, "STARTUPDIR=C:\\work;exename=VI.EXE;"}));
     ExpectDone(Tw({"<MY_EDITOR>", "TITLE=Vi;PARAMETERS=%*;"}));
-    hl_internal::PlatformObjectInfo info;
-    ASSERT_TRUE(hl_internal::PlatformQueryObjectInfo(h, info));
+    hl_internal::store::ObjectInfo info;
+    ASSERT_TRUE(hl_internal::store::QueryObjectInfo(h, info));
     EXPECT_EQ(info.title, "Vi");
     EXPECT_EQ(info.settings.at("EXENAME"), "VI.EXE");
     EXPECT_EQ(info.settings.at("STARTUPDIR"), "C:\\work");
@@ -181,8 +181,8 @@ TEST_F(TwCommand, TheRoundTripChangesNothing) {
     const std::string handle = std::to_string(h);
     const std::string shown = Shown(handle);
     EXPECT_EQ(shown, "OBJECTID=<ED>;TITLE=Editor;EXENAME=C:\\e.exe;ICON=;NOTE=a b = c 'd';");
-    hl_internal::PlatformObjectInfo before;
-    ASSERT_TRUE(hl_internal::PlatformQueryObjectInfo(h, before));
+    hl_internal::store::ObjectInfo before;
+    ASSERT_TRUE(hl_internal::store::QueryObjectInfo(h, before));
 
     // As the shell runs it: tw H "$(tw H)".
     RunResult r = hltest::Run(
@@ -190,8 +190,8 @@ TEST_F(TwCommand, TheRoundTripChangesNothing) {
         {.env = {{"OS2_DESKTOP_DB", db}}});
     ExpectDone(r);
     EXPECT_EQ(Shown(handle), shown);
-    hl_internal::PlatformObjectInfo after;
-    ASSERT_TRUE(hl_internal::PlatformQueryObjectInfo(h, after));
+    hl_internal::store::ObjectInfo after;
+    ASSERT_TRUE(hl_internal::store::QueryObjectInfo(h, after));
     EXPECT_EQ(after.objectId, before.objectId);
     EXPECT_EQ(after.title, before.title);
     EXPECT_EQ(after.className, before.className);
@@ -297,13 +297,13 @@ TEST_F(TwCommand, SqlAndLongSetupsAreStoredAsWritten) {
     RunResult r = Tw({"255189", "A=1;X') OR 1=1 --=2;"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("(INVALID_BUFFER)"), std::string::npos) << r.err;
-    EXPECT_EQ(hl_internal::PlatformObjectCount(), 9);
+    EXPECT_EQ(hl_internal::store::ObjectCount(), 9);
     // UTF-8 is taken; the longest setup tw takes is stored whole.
     ExpectDone(Tw({"255189", "TITLE=Schreibtisch \xc3\xa9\xf0\x9f\x96\xa5;"}));
     const std::string longest = "LONG=" + std::string(65535 - 6, 'v') + ";";
     ExpectDone(Tw({"255189", longest}));
-    hl_internal::PlatformObjectInfo info;
-    ASSERT_TRUE(hl_internal::PlatformQueryObjectInfo(255189, info));
+    hl_internal::store::ObjectInfo info;
+    ASSERT_TRUE(hl_internal::store::QueryObjectInfo(255189, info));
     EXPECT_EQ(info.title, "Schreibtisch \xc3\xa9\xf0\x9f\x96\xa5");
     EXPECT_EQ(info.settings.at("LONG").size(), 65535u - 6);
 }
@@ -417,8 +417,8 @@ TEST_F(TwCommand, EightProcessesAtOnceLoseNothing) {
         EXPECT_EQ(results[static_cast<size_t>(n)].out, "");
         EXPECT_EQ(results[static_cast<size_t>(n)].status, 0) << results[static_cast<size_t>(n)].err;
     }
-    hl_internal::PlatformObjectInfo info;
-    ASSERT_TRUE(hl_internal::PlatformQueryObjectInfo(h, info));
+    hl_internal::store::ObjectInfo info;
+    ASSERT_TRUE(hl_internal::store::QueryObjectInfo(h, info));
     for (int n = 0; n < 4; ++n)
         for (int i = 0; i < kRounds; ++i) {
             const std::string key = "P" + std::to_string(n) + "_" + std::to_string(i);

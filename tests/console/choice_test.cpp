@@ -1,6 +1,6 @@
 // AskChoice and ClearScreen.
 #include "tests/console/console_fixture.h"
-#include <hl/platform/testing.h>
+#include <hl/platform/kbd/testing.h>
 
 #include "tests/support/harness.h"
 
@@ -30,7 +30,7 @@ TEST_F(AskChoiceTest, ChoicesShown) {
             c.flags & ~(ASK_ERASE_PROMPT | ASK_CLEAR_SCREEN | ASK_NEWLINE_FIRST | ASK_EXIT_ON_QUIT);
         EXPECT_EQ(AskChoice("More", plain, 0), 1);
         EXPECT_EQ(Out(), c.prompt + "\n");
-        EXPECT_EQ(hl_internal::PlatformTakeEcho(), "y");
+        EXPECT_EQ(hl_internal::kbd::TakeEcho(), "y");
     }
 }
 
@@ -50,7 +50,7 @@ TEST_F(AskChoiceTest, KeysAndAnswers) {
         Keys(c.keys);
         EXPECT_EQ(AskChoice("P", ASK_YES | ASK_NO | ASK_ERASE_PROMPT, 7), c.answer);
         EXPECT_EQ(Out(), "P [yes/no] " + ERASE);
-        EXPECT_EQ(hl_internal::PlatformTakeEcho(), c.echo);
+        EXPECT_EQ(hl_internal::kbd::TakeEcho(), c.echo);
         EXPECT_EQ(AnswerAll, 0);
     }
 }
@@ -82,7 +82,7 @@ TEST_F(AskChoiceTest, QuitWithoutExitReturnsMinusOneAfterANewline) {
         EXPECT_EQ(AskChoice("P", flags, 1), -1);
         std::string out = Out();
         EXPECT_EQ(out.substr(out.size() - 3), "] \n"); // no tidying after "q"
-        EXPECT_EQ(hl_internal::PlatformTakeEcho(), "q");
+        EXPECT_EQ(hl_internal::kbd::TakeEcho(), "q");
     }
 }
 
@@ -95,11 +95,11 @@ TEST_F(AskChoiceTest, AnswerAllAnswersPromptsWithNo) {
     EXPECT_EQ(AskChoice("P", ASK_YES | ASK_NO, 0), 1);
     EXPECT_EQ(AskChoice("P", ASK_NO | ASK_NEWLINE_FIRST, 0), 1);
     EXPECT_EQ(Out(), "");
-    EXPECT_EQ(hl_internal::PlatformTakeEcho(), "a");
+    EXPECT_EQ(hl_internal::kbd::TakeEcho(), "a");
     // Without ASK_NO the prompt is still shown and read.
     EXPECT_EQ(AskChoice("P", ASK_YES | ASK_ALL, 5), 0);
     EXPECT_EQ(Out(), "P [yes/all] \n");
-    EXPECT_EQ(hl_internal::PlatformTakeEcho(), "n");
+    EXPECT_EQ(hl_internal::kbd::TakeEcho(), "n");
     // Only the value 2 counts as on.
     AnswerAll = 1;
     EXPECT_EQ(AskChoice("P", ASK_NO, 5), 0);
@@ -108,16 +108,16 @@ TEST_F(AskChoiceTest, AnswerAllAnswersPromptsWithNo) {
 TEST_F(AskChoiceTest, ACursorKeyIsTwoKeys) {
     Keys("\x1b[A");
     EXPECT_EQ(AskChoice("P", ASK_YES | ASK_NO, 5), 5); // 224: not shown
-    EXPECT_EQ(hl_internal::PlatformTakeEcho(), "");
+    EXPECT_EQ(hl_internal::kbd::TakeEcho(), "");
     EXPECT_EQ(AskChoice("P", ASK_YES | ASK_NO, 6), 6); // the held-back scan code, 0x48
-    EXPECT_EQ(hl_internal::PlatformTakeEcho(), "H");
+    EXPECT_EQ(hl_internal::kbd::TakeEcho(), "H");
     EXPECT_EQ(AskChoice("P", ASK_YES | ASK_NO, 8), 8); // nothing left: a failed read
-    EXPECT_EQ(hl_internal::PlatformTakeEcho(), "");
+    EXPECT_EQ(hl_internal::kbd::TakeEcho(), "");
     // F1's first half is 0.
     Keys("\x1bOPy");
     EXPECT_EQ(AskChoice("P", 0, 3), 3);
     EXPECT_EQ(AskChoice("P", 0, 3), 3); // 0x3B, ";"
-    EXPECT_EQ(hl_internal::PlatformTakeEcho(), ";");
+    EXPECT_EQ(hl_internal::kbd::TakeEcho(), ";");
     EXPECT_EQ(AskChoice("P", 0, 3), 1);
 }
 

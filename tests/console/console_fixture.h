@@ -7,20 +7,20 @@
 #include <iostream>
 #include <sstream>
 
+#include <hl/platform/kbd/testing.h>
 #include <hl/console/console.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
 class ConsoleTest : public ::testing::Test {
   protected:
     void SetUp() override {
         AnswerAll = 0;
         saved_ = std::cout.rdbuf(out_.rdbuf());
-        hl_internal::PlatformUseKeySource("");
+        hl_internal::kbd::UseKeySource("");
     }
     void TearDown() override {
         std::cout.rdbuf(saved_);
-        hl_internal::PlatformUseTerminal();
+        hl_internal::kbd::UseTerminal();
         AnswerAll = 0;
     }
 
@@ -31,7 +31,7 @@ class ConsoleTest : public ::testing::Test {
         return s;
     }
 
-    static void Keys(const std::string& keys) { hl_internal::PlatformUseKeySource(keys); }
+    static void Keys(const std::string& keys) { hl_internal::kbd::UseKeySource(keys); }
 
     std::ostringstream out_;
 

@@ -8,8 +8,9 @@
 
 #include "tests/desktop/platform_calls.h"
 #include "tests/support/harness.h"
+#include <hl/platform/store/store.h>
+#include <hl/platform/store/testing.h>
 #include <hl/desktop/desktop.h>
-#include <hl/platform/testing.h>
 
 using desktoptest::ClearStoreCalls;
 using desktoptest::StoreCall;
@@ -54,16 +55,16 @@ class DesktopTest : public ::testing::Test {
         ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0700), 0);
         ClearStoreCalls();
     }
-    void TearDown() override { hl_internal::PlatformFailSetObjectData(0); }
+    void TearDown() override { hl_internal::store::FailSetObjectData(0); }
 
-    hl_internal::PlatformObjectInfo Info(HOBJECT h) {
-        hl_internal::PlatformObjectInfo info;
-        EXPECT_TRUE(hl_internal::PlatformQueryObjectInfo(h, info)) << h;
+    hl_internal::store::ObjectInfo Info(HOBJECT h) {
+        hl_internal::store::ObjectInfo info;
+        EXPECT_TRUE(hl_internal::store::QueryObjectInfo(h, info)) << h;
         return info;
     }
 };
 
-std::string Setting(const hl_internal::PlatformObjectInfo& info, const std::string& key) {
+std::string Setting(const hl_internal::store::ObjectInfo& info, const std::string& key) {
     auto it = info.settings.find(key);
     return it == info.settings.end() ? "(none)" : it->second;
 }
@@ -108,7 +109,7 @@ TEST_F(DesktopTest, ShadowLandsWithCollapsedShadowIdAndItsNewTitle) {
         EXPECT_EQ(StoreCalls()[1].handle, h);
         EXPECT_EQ(StoreCalls()[1].setup, std::string("TITLE=") + c.title + ";");
 
-        hl_internal::PlatformObjectInfo info = Info(h);
+        hl_internal::store::ObjectInfo info = Info(h);
         EXPECT_EQ(info.className, "WPShadow");
         EXPECT_EQ(info.title, c.title);
         EXPECT_EQ(info.location, "<WP_DESKTOP>");
@@ -142,7 +143,7 @@ TEST_F(DesktopTest, ProgramObjectLandsWithCollapsedSettingsAndNoSecondCall) {
         ASSERT_EQ(StoreCalls().size(), 1u); // no WinSetObjectData follows
         ExpectCreateCall(StoreCalls()[0], "WPProgram", c.title, setup, "<WP_DESKTOP>", 0);
 
-        hl_internal::PlatformObjectInfo info = Info(h);
+        hl_internal::store::ObjectInfo info = Info(h);
         EXPECT_EQ(info.className, "WPProgram");
         EXPECT_EQ(info.title, c.titleSetting); // the setup's TITLE names it
         EXPECT_EQ(info.location, "<WP_DESKTOP>");
@@ -177,7 +178,7 @@ TEST_F(DesktopTest, LocationDefaultsToTheDesktopAndUnknownOnesCreateNothing) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(r.name) + " in " + (c.location ? c.location : "(null)"));
             ClearStoreCalls();
-            long before = hl_internal::PlatformObjectCount();
+            long before = hl_internal::store::ObjectCount();
             CaptureCout out;
             HOBJECT h = r.create(c.location);
             EXPECT_EQ(out.text(), "");
@@ -185,26 +186,26 @@ TEST_F(DesktopTest, LocationDefaultsToTheDesktopAndUnknownOnesCreateNothing) {
             EXPECT_EQ(StoreCalls()[0].location, c.stored ? c.stored : c.location);
             if (c.stored == nullptr) {
                 EXPECT_EQ(h, 0u);
-                EXPECT_EQ(hl_internal::PlatformObjectCount(), before);
+                EXPECT_EQ(hl_internal::store::ObjectCount(), before);
                 EXPECT_EQ(StoreCalls().size(), 1u); // no further call after a failure
                 continue;
             }
             ASSERT_NE(h, 0u);
             EXPECT_EQ(Info(h).location, c.stored);
-            EXPECT_EQ(hl_internal::PlatformObjectCount(), before + 1);
+            EXPECT_EQ(hl_internal::store::ObjectCount(), before + 1);
         }
     }
 }
 
 TEST_F(DesktopTest, ShadowRetitlingFailureIsReportedAndTheHandleStillReturned) {
-    hl_internal::PlatformFailSetObjectData(1);
+    hl_internal::store::FailSetObjectData(1);
     CaptureCout out;
     HOBJECT h = CreateShadow("C:\\", "CONFIG.SYS", "Config", "<WP_OS2SYS>");
     ASSERT_NE(h, 0u);
     EXPECT_EQ(out.text(), "Object created but WinSetObjectData " + std::to_string(h) +
                               " SHADOWID=C:\\CONFIG.SYS; Failed\n");
     EXPECT_GE(out.flushes(), 1);
-    hl_internal::PlatformObjectInfo info = Info(h);
+    hl_internal::store::ObjectInfo info = Info(h);
     EXPECT_EQ(info.className, "WPShadow");
     EXPECT_EQ(info.title, "CONFIG.SYS"); // the title it was created with
     EXPECT_EQ(Setting(info, "SHADOWID"), "C:\\CONFIG.SYS");
@@ -236,7 +237,7 @@ TEST_F(DesktopTest, DesktopObjectDefaultsAndItsSecondCallWithTheSameSetup) {
         EXPECT_EQ(StoreCalls()[1].handle, h);
         EXPECT_EQ(StoreCalls()[1].setup, c.sentSetup);
 
-        hl_internal::PlatformObjectInfo info = Info(h);
+        hl_internal::store::ObjectInfo info = Info(h);
         EXPECT_EQ(info.className, "WPFolder");
         EXPECT_EQ(info.title, c.sentTitle);
         EXPECT_EQ(info.location, c.sentLocation);
@@ -246,7 +247,7 @@ TEST_F(DesktopTest, DesktopObjectDefaultsAndItsSecondCallWithTheSameSetup) {
 
 TEST_F(DesktopTest, DesktopObjectPassesClassAndFlagsUnchangedAndFailsSilently) {
     // A failing second call changes nothing and writes nothing.
-    hl_internal::PlatformFailSetObjectData(1);
+    hl_internal::store::FailSetObjectData(1);
     CaptureCout out;
     HOBJECT h = CreateDesktopObject("WPProgram", "P", "OBJECTID=<DESK_P>;", nullptr, 0);
     ASSERT_NE(h, 0u);
@@ -265,10 +266,10 @@ TEST_F(DesktopTest, DesktopObjectPassesClassAndFlagsUnchangedAndFailsSilently) {
     for (PCSZ cls : {static_cast<PCSZ>(nullptr), "", "NoSuchClass"}) {
         SCOPED_TRACE(cls ? cls : "(null)");
         ClearStoreCalls();
-        long before = hl_internal::PlatformObjectCount();
+        long before = hl_internal::store::ObjectCount();
         EXPECT_EQ(CreateDesktopObject(cls, "T", "", nullptr, 0), 0u);
         EXPECT_EQ(StoreCalls().size(), 1u);
-        EXPECT_EQ(hl_internal::PlatformObjectCount(), before);
+        EXPECT_EQ(hl_internal::store::ObjectCount(), before);
     }
     EXPECT_EQ(out.text(), "");
 }
@@ -335,14 +336,14 @@ TEST_F(DesktopTest, SetupStringsOfAtMost255CharactersAreAcceptedLongerOnesRefuse
         for (size_t length : {size_t{254}, size_t{255}, size_t{256}, size_t{5000}}) {
             SCOPED_TRACE(std::string(r.name) + " " + std::to_string(length));
             ClearStoreCalls();
-            long before = hl_internal::PlatformObjectCount();
+            long before = hl_internal::store::ObjectCount();
             CaptureCout out;
             HOBJECT h = r.create(length);
             EXPECT_EQ(out.text(), "");
             if (length > DESKTOP_MAX_SETUP) {
                 EXPECT_EQ(h, 0u);
                 EXPECT_TRUE(StoreCalls().empty());
-                EXPECT_EQ(hl_internal::PlatformObjectCount(), before);
+                EXPECT_EQ(hl_internal::store::ObjectCount(), before);
                 continue;
             }
             ASSERT_NE(h, 0u);

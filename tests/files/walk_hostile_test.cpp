@@ -5,7 +5,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <hl/platform/testing.h>
+#include <hl/platform/drives/drives.h>
+#include <hl/platform/find/testing.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,7 +43,7 @@ TEST_F(WalkTest, UnreadableDirectoryIsPassedOver) {
         if (Walk("E:\\data\\*.txt", 0, FEF_RECURSE | FEF_CHANGEDIR) != 18) return 3;
         if (recorder_.visits.size() != 3u) return 4;
         if (CurrentOs2Dir() != "E:\\") return 5;
-        return hl_internal::PlatformOpenSearchCount() == 0 ? 0 : 6;
+        return hl_internal::find::OpenSearchCount() == 0 ? 0 : 6;
     });
     EXPECT_EQ(rc, 0);
     ASSERT_EQ(chmod((data_ + "/sub").c_str(), 0700), 0);
@@ -53,7 +54,7 @@ TEST_F(WalkTest, DirectoryRemovedWhileTheWalkIsInIt) {
     recorder_.onVisit = [](const FILEFINDBUF3&, const std::string& path) {
         if (path.find("s1.txt") != std::string::npos) {
             std::string host;
-            hl_internal::PlatformHostPath("E:\\data\\sub", host);
+            hl_internal::drives::HostPath("E:\\data\\sub", host);
             fs::remove_all(host);
         }
         return false;
@@ -80,7 +81,7 @@ TEST_F(WalkTest, FailedChangeBackStaysWhereItIs) {
     ASSERT_EQ(DosSetCurrentDir("\\home"), NO_ERROR);
     recorder_.onVisit = [](const FILEFINDBUF3&, const std::string&) {
         std::string host;
-        hl_internal::PlatformHostPath("F:\\home", host);
+        hl_internal::drives::HostPath("F:\\home", host);
         fs::remove_all(host);
         return false;
     };
@@ -98,12 +99,12 @@ TEST_F(WalkTest, SubdirectoryMadeDuringTheFileListIsWalked) {
     for (int i = 0; i < 40; ++i)
         hltest::WriteFile(many + "/f" + std::to_string(i) + ".txt", "x");
     hltest::WriteFile(many + "/old/o.txt", "x");
-    hl_internal::PlatformSetSearchSettleSeconds(0);
+    hl_internal::find::SetSearchSettleSeconds(0);
     usleep(50000); // the directory's times lie behind the clock now
     recorder_.onVisit = [](const FILEFINDBUF3&, const std::string& path) {
         if (path == "E:\\data\\many\\f7.txt") {
             std::string host;
-            hl_internal::PlatformHostPath("E:\\data\\many\\late", host);
+            hl_internal::drives::HostPath("E:\\data\\many\\late", host);
             fs::create_directory(host);
             hltest::WriteFile(host + "/l.txt", "x");
         }
@@ -118,13 +119,13 @@ TEST_F(WalkTest, SubdirectoryMadeDuringTheFileListIsWalked) {
     // Unchanged, the same walk is served from the file list and sees the same.
     recorder_.onVisit = nullptr;
     usleep(50000);
-    const long replayed = hl_internal::PlatformReplayedSearchCount();
+    const long replayed = hl_internal::find::ReplayedSearchCount();
     EXPECT_EQ(Walk("E:\\data\\*.txt", 0, FEF_RECURSE), 18);
     EXPECT_EQ(recorder_.Paths(), paths);
-    if (hl_internal::PlatformTrustsDirectoryTimes(root_.c_str())) {
-        EXPECT_GT(hl_internal::PlatformReplayedSearchCount(), replayed);
+    if (hl_internal::find::TrustsDirectoryTimes(root_.c_str())) {
+        EXPECT_GT(hl_internal::find::ReplayedSearchCount(), replayed);
     }
-    hl_internal::PlatformSetSearchSettleSeconds(2);
+    hl_internal::find::SetSearchSettleSeconds(2);
 }
 
 TEST_F(WalkTest, LinksAreNeverDescended) {
@@ -216,7 +217,7 @@ TEST_F(WalkTest, ManyWalksLeaveNoDescriptorOpen) {
         ForEachFile(RecordingVisitor, fileSpecs[i % 3], ALL, flags[(i / 3) % 3], 0);
     }
     EXPECT_EQ(OpenDescriptors(), before);
-    EXPECT_EQ(hl_internal::PlatformOpenSearchCount(), 0);
+    EXPECT_EQ(hl_internal::find::OpenSearchCount(), 0);
     EXPECT_EQ(CurrentOs2Dir(), "E:\\data"); // left there by the walks with only a change
 }
 

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "tests/support/harness.h"
+#include <hl/platform/drives/testing.h>
+#include <hl/platform/find/testing.h>
 #include <hl/files/files.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
 namespace walktest {
 
@@ -110,14 +111,14 @@ class WalkTest : public ::testing::Test {
             hltest::WriteFile(data_ + "/" + f, "data");
         envE_ = std::make_unique<hltest::ScopedEnv>("OS2_DRIVE_E", root_);
         envF_ = std::make_unique<hltest::ScopedEnv>("OS2_DRIVE_F", froot_);
-        hl_internal::PlatformForgetDriveDirs();
+        hl_internal::drives::ForgetDriveDirs();
         ASSERT_EQ(chdir(root_.c_str()), 0);
         g_recorder = &recorder_;
     }
     void TearDown() override {
         g_recorder = nullptr;
-        EXPECT_EQ(hl_internal::PlatformOpenSearchCount(), 0);
-        hl_internal::PlatformForgetDriveDirs();
+        EXPECT_EQ(hl_internal::find::OpenSearchCount(), 0);
+        hl_internal::drives::ForgetDriveDirs();
         EXPECT_EQ(chdir(saved_.c_str()), 0);
     }
 

@@ -210,8 +210,8 @@ TEST_F(Installed, TreeHoldsTheCommandItsPageTheLibraryAndThePublicHeadersOnly) {
         SCOPED_TRACE(file);
         const std::string text = ReadFile(prefix_ + "/" + file);
         EXPECT_EQ(text.find("hl_internal"), std::string::npos);
-        for (const char* seam : {"PlatformUseKeySource", "PlatformFixClock", "PlatformHostPath",
-                                 "PlatformObjectCount", "#include <map>", "#include <string>"})
+        for (const char* seam : {"kbd::UseKeySource", "clock::FixClock", "drives::HostPath",
+                                 "store::ObjectCount", "#include <map>", "#include <string>"})
             EXPECT_EQ(text.find(seam), std::string::npos) << seam;
     }
 }

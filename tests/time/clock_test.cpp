@@ -1,9 +1,10 @@
-// The platform's clock and file stamps in the user's zone, the GMT switch,
+// The platform's clock and the time routines' file stamps in the user's zone, the GMT switch,
 // and the whole suite once more in a zone with a half-hour offset.
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
-#include <hl/platform/testing.h>
+#include <hl/platform/clock/clock.h>
+#include <hl/platform/clock/testing.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -85,14 +86,14 @@ TEST(DosGetDateTime, AgreesWithTheHostConversionAtEveryMoment) {
 }
 
 TEST(DosGetDateTime, ReadsTheHostClockWhenNotFixed) {
-    hl_internal::PlatformReleaseClock();
+    hl_internal::clock::ReleaseClock();
     DATETIME dt{};
     ASSERT_EQ(DosGetDateTime(&dt), NO_ERROR);
     EXPECT_GE(dt.year, 2024);
     EXPECT_LE(dt.hundredths, 99);
 }
 
-TEST(PlatformPackHostTime, PacksTheUserWallClockWithinItsYears) {
+TEST(PackHostTime, PacksTheUserWallClockWithinItsYears) {
     struct Case {
         const char* zone;
         int64_t host;
@@ -127,7 +128,7 @@ TEST(PlatformPackHostTime, PacksTheUserWallClockWithinItsYears) {
         FTIME time{};
         date.day = 9;
         time.hours = 9;
-        hl_internal::PlatformPackHostTime(c.host, date, time);
+        hl_internal::clock::PackHostTime(c.host, date, time);
         if (c.zero) {
             EXPECT_EQ(date.day + date.month + date.year, 0);
             EXPECT_EQ(time.hours + time.minutes + time.twosecs, 0);
@@ -185,93 +186,6 @@ TEST_F(PathInfo, FileAccessTimeIsTheWallClockMomentOfTheUserZone) {
     EXPECT_EQ(FileAccessTime("T:\\missing.txt"), -1);
     EXPECT_EQ(FileAccessTime("Q:\\unmapped.txt"), -1);
     EXPECT_EQ(FileAccessTime(nullptr), -1);
-}
-
-TEST_F(PathInfo, QueryFillsStampsSizesAndAttributes) {
-    hltest::WriteFile(dir.file("a.txt"), "hello");
-    TouchAccess("a.txt", "1995-12-25 10:30:15");
-    hltest::RunOptions options;
-    options.env["TZ"] = UserZone();
-    ASSERT_EQ(hltest::Run({"/usr/bin/touch", "-m", "-d", "1996-02-29 23:59:58", dir.file("a.txt")},
-                          options)
-                  .status,
-              0);
-    FILESTATUS3 fs{};
-    ASSERT_EQ(DosQueryPathInfo("T:\\a.txt", FIL_STANDARD, &fs, sizeof fs), NO_ERROR);
-    EXPECT_EQ(fs.fdateLastAccess.year, 15);
-    EXPECT_EQ(fs.fdateLastAccess.month, 12);
-    EXPECT_EQ(fs.fdateLastAccess.day, 25);
-    EXPECT_EQ(fs.ftimeLastAccess.hours, 10);
-    EXPECT_EQ(fs.ftimeLastAccess.minutes, 30);
-    EXPECT_EQ(fs.ftimeLastAccess.twosecs, 7);
-    EXPECT_EQ(PackedToTime(fs.fdateLastWrite, fs.ftimeLastWrite), Wall(1996, 2, 29, 23, 59, 58));
-    EXPECT_GE(fs.fdateCreation.year, 44); // made just now
-    EXPECT_EQ(fs.cbFile, 5u);
-    EXPECT_EQ(fs.attrFile, FILE_ARCHIVED);
-
-    struct Entry {
-        const char* name;
-        ULONG attributes;
-    };
-    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
-    hltest::WriteFile(dir.file(".hidden"), "");
-    hltest::WriteFile(dir.file("ro.txt"), "");
-    ASSERT_EQ(chmod(dir.file("ro.txt").c_str(), 0444), 0);
-    ASSERT_EQ(symlink("sub", dir.file("dirlink").c_str()), 0);
-    ASSERT_EQ(symlink("a.txt", dir.file("filelink").c_str()), 0);
-    ASSERT_EQ(symlink("nowhere", dir.file("dangling").c_str()), 0);
-    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
-    const Entry entries[] = {
-        {"T:\\sub", FILE_DIRECTORY},
-        {"T:\\sub\\..\\sub\\.", FILE_DIRECTORY},
-        {"T:\\.hidden", FILE_ARCHIVED | FILE_HIDDEN},
-        {"T:\\ro.txt", FILE_ARCHIVED | FILE_READONLY},
-        {"T:\\dirlink", FILE_DIRECTORY | FILE_SYSTEM},
-        {"T:\\filelink", FILE_ARCHIVED},
-        {"T:\\dangling", FILE_SYSTEM},
-        {"T:\\fifo", FILE_SYSTEM},
-        {"T:/a.txt", FILE_ARCHIVED},
-    };
-    for (const Entry& e : entries) {
-        SCOPED_TRACE(e.name);
-        FILESTATUS3 info{};
-        ASSERT_EQ(DosQueryPathInfo(e.name, FIL_STANDARD, &info, sizeof info), NO_ERROR);
-        EXPECT_EQ(info.attrFile, e.attributes);
-        if (e.attributes & FILE_DIRECTORY) {
-            EXPECT_EQ(info.cbFile, 0u);
-        }
-    }
-    FILESTATUS3 link{};
-    ASSERT_EQ(DosQueryPathInfo("T:\\filelink", FIL_STANDARD, &link, sizeof link), NO_ERROR);
-    EXPECT_EQ(link.cbFile, 5u); // the target's
-}
-
-TEST_F(PathInfo, FailuresLeaveTheRecordAlone) {
-    hltest::WriteFile(dir.file("a.txt"), "hello");
-    struct Case {
-        const char* path;
-        ULONG level;
-        ULONG size;
-        APIRET expected;
-    };
-    const Case cases[] = {
-        {"T:\\missing.txt", FIL_STANDARD, 24, ERROR_FILE_NOT_FOUND},
-        {"T:\\nodir\\a.txt", FIL_STANDARD, 24, ERROR_PATH_NOT_FOUND},
-        {"T:\\a.txt\\x", FIL_STANDARD, 24, ERROR_PATH_NOT_FOUND},
-        {"", FIL_STANDARD, 24, ERROR_FILE_NOT_FOUND},
-        {"Q:\\a.txt", FIL_STANDARD, 24, ERROR_INVALID_DRIVE},
-        {"T:\\a.txt", 2, 24, ERROR_INVALID_LEVEL},
-        {"T:\\a.txt", FIL_STANDARD, 23, ERROR_BUFFER_OVERFLOW},
-        {nullptr, FIL_STANDARD, 24, ERROR_INVALID_PARAMETER},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path ? c.path : "(null)");
-        FILESTATUS3 fs{};
-        fs.cbFile = 77;
-        EXPECT_EQ(DosQueryPathInfo(c.path, c.level, &fs, c.size), c.expected);
-        EXPECT_EQ(fs.cbFile, 77u);
-    }
-    EXPECT_EQ(DosQueryPathInfo("T:\\a.txt", FIL_STANDARD, nullptr, 24), ERROR_INVALID_PARAMETER);
 }
 
 TEST(GmtSwitch, FirstTimeOperationPutsTzGmtOnce) {

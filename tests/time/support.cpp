@@ -1,5 +1,5 @@
 #include <chrono>
-#include <hl/platform/testing.h>
+#include <hl/platform/clock/testing.h>
 
 #include "tests/time/time_test.h"
 
@@ -75,10 +75,10 @@ std::vector<ZoneMoment> MomentsOfThisZone() {
 }
 
 FixedClock::FixedClock(int64_t hostSeconds) {
-    hl_internal::PlatformFixClock(hostSeconds);
+    hl_internal::clock::FixClock(hostSeconds);
 }
 FixedClock::~FixedClock() {
-    hl_internal::PlatformReleaseClock();
+    hl_internal::clock::ReleaseClock();
 }
 
 } // namespace timetest

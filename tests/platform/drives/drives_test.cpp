@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "tests/support/harness.h"
+#include <hl/platform/drives/drives.h>
+#include <hl/platform/drives/testing.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
 namespace fs = std::filesystem;
 using hltest::ScopedEnv;
@@ -49,11 +50,11 @@ class DrivesTest : public ::testing::Test {
         envE_ = std::make_unique<ScopedEnv>("OS2_DRIVE_E", e_);
         envF_ = std::make_unique<ScopedEnv>("OS2_DRIVE_F", f_);
         envC_ = std::make_unique<ScopedEnv>("OS2_DRIVE_C", std::nullopt);
-        hl_internal::PlatformForgetDriveDirs();
+        hl_internal::drives::ForgetDriveDirs();
         ASSERT_EQ(chdir(e_.c_str()), 0);
     }
     void TearDown() override {
-        hl_internal::PlatformForgetDriveDirs();
+        hl_internal::drives::ForgetDriveDirs();
         EXPECT_EQ(chdir(saved_.c_str()), 0);
     }
 
@@ -83,7 +84,7 @@ TEST(DriveRoot, MappingsAreReadFromTheEnvironment) {
         char upper = static_cast<char>(c.letter & ~0x20);
         std::string name = std::string("OS2_DRIVE_") + (upper >= 'A' && upper <= 'Z' ? upper : 'E');
         ScopedEnv env(name, c.value ? std::optional<std::string>(c.value) : std::nullopt);
-        EXPECT_EQ(hl_internal::PlatformDriveRoot(c.letter), c.root);
+        EXPECT_EQ(hl_internal::drives::DriveRoot(c.letter), c.root);
     }
 }
 
@@ -126,7 +127,7 @@ TEST_F(DrivesTest, TranslatesOs2PathsToHostPaths) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.os2);
         std::string host = "unchanged";
-        EXPECT_EQ(hl_internal::PlatformHostPath(c.os2.c_str(), host), c.rc);
+        EXPECT_EQ(hl_internal::drives::HostPath(c.os2.c_str(), host), c.rc);
         if (c.rc != NO_ERROR) {
             EXPECT_EQ(host, "unchanged");
         } else if (!c.host.empty()) {
@@ -134,7 +135,7 @@ TEST_F(DrivesTest, TranslatesOs2PathsToHostPaths) {
         }
     }
     std::string host;
-    EXPECT_EQ(hl_internal::PlatformHostPath(nullptr, host), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(hl_internal::drives::HostPath(nullptr, host), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(DrivesTest, KeepsOneCurrentDirectoryPerDrive) {
@@ -246,7 +247,7 @@ TEST_F(DrivesTest, CurrentDriveIsTheLongestRootAboveTheHostDirectory) {
     ASSERT_EQ(DosSetDefaultDisk(8), NO_ERROR);
     EXPECT_EQ(CurrentDisk(), 8u);
     std::string host;
-    ASSERT_EQ(hl_internal::PlatformHostPath("\\x", host), NO_ERROR);
+    ASSERT_EQ(hl_internal::drives::HostPath("\\x", host), NO_ERROR);
     EXPECT_EQ(host, tmp_.path() + "/link/x");
 }
 
@@ -259,9 +260,9 @@ TEST_F(DrivesTest, NoCurrentDriveOutsideEveryRoot) {
     EXPECT_EQ(drive, 0u);
     EXPECT_EQ(map, (1u << 2) | (1u << 4) | (1u << 5));
     std::string host;
-    EXPECT_EQ(hl_internal::PlatformHostPath("x", host), ERROR_INVALID_DRIVE);
-    EXPECT_EQ(hl_internal::PlatformHostPath("\\x", host), ERROR_INVALID_DRIVE);
-    ASSERT_EQ(hl_internal::PlatformHostPath("E:x", host), NO_ERROR);
+    EXPECT_EQ(hl_internal::drives::HostPath("x", host), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(hl_internal::drives::HostPath("\\x", host), ERROR_INVALID_DRIVE);
+    ASSERT_EQ(hl_internal::drives::HostPath("E:x", host), NO_ERROR);
     EXPECT_EQ(host, e_ + "/x");
     ASSERT_EQ(DosSetDefaultDisk(5), NO_ERROR);
     EXPECT_EQ(HostCwd(), e_);
@@ -278,9 +279,9 @@ TEST_F(DrivesTest, ADirectoryReachedThroughALinkKeepsItsDriveAndItsText) {
     EXPECT_EQ(CurrentDirOf(0), "lnk\\inner");
     EXPECT_EQ(HostCwd(), target + "/inner"); // the host's own name for it
     std::string host;
-    ASSERT_EQ(hl_internal::PlatformHostPath("..\\..\\data", host), NO_ERROR);
+    ASSERT_EQ(hl_internal::drives::HostPath("..\\..\\data", host), NO_ERROR);
     EXPECT_EQ(host, e_ + "/data");
-    ASSERT_EQ(hl_internal::PlatformHostPath("x", host), NO_ERROR);
+    ASSERT_EQ(hl_internal::drives::HostPath("x", host), NO_ERROR);
     EXPECT_EQ(host, e_ + "/lnk/inner/x");
     ASSERT_EQ(DosSetCurrentDir(".."), NO_ERROR);
     EXPECT_EQ(CurrentDirOf(0), "lnk");
@@ -317,7 +318,7 @@ TEST_F(DrivesTest, TheStartingPlaceComesFromTheLogicalWorkingDirectory) {
         SCOPED_TRACE(c.name);
         ScopedEnv pwd("PWD", c.pwd);
         ASSERT_EQ(chdir(target.c_str()), 0);
-        hl_internal::PlatformForgetDriveDirs();
+        hl_internal::drives::ForgetDriveDirs();
         EXPECT_EQ(CurrentDisk(), c.drive); // the physical directory lies under no drive
         if (c.drive != 0) {
             EXPECT_EQ(CurrentDirOf(0), c.dir);

@@ -9,7 +9,8 @@
 #include <unistd.h>
 
 #include "tests/support/harness.h"
-#include <hl/platform/testing.h>
+#include <hl/platform/drives/testing.h>
+#include <hl/platform/find/testing.h>
 
 namespace findtest {
 
@@ -31,12 +32,12 @@ class FindTest : public ::testing::Test {
         std::filesystem::create_symlink("missing", data_ + "/dangling");
         ASSERT_EQ(mkfifo((data_ + "/pipe").c_str(), 0600), 0);
         env_ = std::make_unique<hltest::ScopedEnv>("OS2_DRIVE_E", root_);
-        hl_internal::PlatformForgetDriveDirs();
+        hl_internal::drives::ForgetDriveDirs();
         ASSERT_EQ(chdir(root_.c_str()), 0);
     }
     void TearDown() override {
-        EXPECT_EQ(hl_internal::PlatformOpenSearchCount(), 0);
-        hl_internal::PlatformForgetDriveDirs();
+        EXPECT_EQ(hl_internal::find::OpenSearchCount(), 0);
+        hl_internal::drives::ForgetDriveDirs();
         EXPECT_EQ(chdir(saved_.c_str()), 0);
     }
 

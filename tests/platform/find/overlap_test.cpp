@@ -11,11 +11,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tests/platform/find_support.h"
+#include "tests/platform/find/find_support.h"
 #include "tests/support/harness.h"
 #include "tests/support/privilege.h"
+#include <hl/platform/find/testing.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
 namespace fs = std::filesystem;
 using hltest::ScopedEnv;
@@ -27,7 +27,7 @@ constexpr ULONG ALL = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY
 
 struct Setting {
     const char* what;
-    int value; // of PlatformForceSearchOverlap
+    int value; // of find::ForceSearchOverlap
 };
 constexpr Setting SETTINGS[] = {{"as the host decides", -1},
                                 {"one at a time", 0},
@@ -88,8 +88,8 @@ class FindOverlapTest : public findtest::FindTest {
             Records(spec, ALL);
     }
     void TearDown() override {
-        hl_internal::PlatformForceSearchOverlap(-1);
-        hl_internal::PlatformOnDirectoryRead(nullptr);
+        hl_internal::find::ForceSearchOverlap(-1);
+        hl_internal::find::OnDirectoryRead(nullptr);
         chmod((data_ + "/closed").c_str(), 0700);
         findtest::FindTest::TearDown();
     }
@@ -118,30 +118,30 @@ TEST_F(FindOverlapTest, EveryWayOfReadingGivesTheSameRecords) {
     };
     for (const Search& s : searches) {
         SCOPED_TRACE(s.fileSpec);
-        hl_internal::PlatformForceSearchOverlap(0);
+        hl_internal::find::ForceSearchOverlap(0);
         const std::vector<std::string> plain = Records(s.fileSpec, s.mask);
         for (const Setting& setting : SETTINGS) {
             SCOPED_TRACE(setting.what);
-            hl_internal::PlatformForceSearchOverlap(setting.value);
+            hl_internal::find::ForceSearchOverlap(setting.value);
             EXPECT_EQ(Records(s.fileSpec, s.mask), plain);
         }
     }
-    hl_internal::PlatformForceSearchOverlap(0);
+    hl_internal::find::ForceSearchOverlap(0);
     EXPECT_EQ(Records("E:\\data\\many\\*", ALL).size(), 303u); // ".", "..", the files, the end
 
     // Entries removed between the directory read and the status reads are
     // left out alike.
     for (const Setting& setting : SETTINGS) {
         SCOPED_TRACE(setting.what);
-        hl_internal::PlatformForceSearchOverlap(setting.value);
+        hl_internal::find::ForceSearchOverlap(setting.value);
         MakeMany();
         const std::string many = data_ + "/many";
-        hl_internal::PlatformOnDirectoryRead([many] {
+        hl_internal::find::OnDirectoryRead([many] {
             for (int i = 0; i < 300; i += 3)
                 fs::remove(many + "/f" + std::to_string(i) + ".dat");
         });
         const std::vector<std::string> got = Records("E:\\data\\many\\*", ALL);
-        hl_internal::PlatformOnDirectoryRead(nullptr);
+        hl_internal::find::OnDirectoryRead(nullptr);
         EXPECT_EQ(got.size(), 203u);
         for (const std::string& line : got) {
             int number = 0;
@@ -156,17 +156,17 @@ TEST_F(FindOverlapTest, UnsearchableDirectoryReadsAlikeInAChild) {
     // A directory that may be read but not searched, as a user without the
     // search right (under root in a process made by fork, which must not use
     // its parent's ring).
-    hl_internal::PlatformForceSearchOverlap(2);
+    hl_internal::find::ForceSearchOverlap(2);
     Records("E:\\data\\*", ALL); // the ring, where there is one, is made here
     ASSERT_EQ(chmod(tmp_.path().c_str(), 0755), 0);
     ASSERT_EQ(chmod(data_.c_str(), 0755), 0);
     ASSERT_EQ(chmod((data_ + "/many").c_str(), 0444), 0);
     const int failures = hltest::RunWithoutRoot([] {
         int failed = 0;
-        hl_internal::PlatformForceSearchOverlap(0);
+        hl_internal::find::ForceSearchOverlap(0);
         const std::vector<std::string> plain = Records("E:\\data\\many\\*", ALL);
         if (plain.size() != 303u) failed |= 1;
-        hl_internal::PlatformForceSearchOverlap(2);
+        hl_internal::find::ForceSearchOverlap(2);
         if (Records("E:\\data\\many\\*", ALL) != plain) failed |= 2;
         if (Records("E:\\data\\*", ALL).size() < 10u) failed |= 4;
         return failed;
@@ -174,40 +174,40 @@ TEST_F(FindOverlapTest, UnsearchableDirectoryReadsAlikeInAChild) {
     ASSERT_EQ(chmod((data_ + "/many").c_str(), 0755), 0);
     EXPECT_EQ(failures, 0) << "1: listing, 2: overlapped listing differs, 4: parent listing";
     // The parent's ring still works after the child used one of its own.
-    const unsigned long before = hl_internal::PlatformOverlappedStatusReads();
+    const unsigned long before = hl_internal::find::OverlappedStatusReads();
     EXPECT_EQ(Records("E:\\data\\many\\*", ALL).size(), 303u);
-    if (hl_internal::PlatformSearchOverlaps()) {
-        EXPECT_GT(hl_internal::PlatformOverlappedStatusReads(), before);
+    if (hl_internal::find::SearchOverlaps()) {
+        EXPECT_GT(hl_internal::find::OverlappedStatusReads(), before);
     }
 }
 
 TEST_F(FindOverlapTest, RefusedOrTurnedOffReadsOneAtATime) {
     const std::vector<std::string> expected = [] {
-        hl_internal::PlatformForceSearchOverlap(0);
+        hl_internal::find::ForceSearchOverlap(0);
         return Records("E:\\data\\many\\*", ALL);
     }();
     // A host that refuses io_uring: found out at the first search, which
     // then reads as without it.
-    hl_internal::PlatformForceSearchOverlap(1);
-    unsigned long before = hl_internal::PlatformOverlappedStatusReads();
+    hl_internal::find::ForceSearchOverlap(1);
+    unsigned long before = hl_internal::find::OverlappedStatusReads();
     EXPECT_EQ(Records("E:\\data\\many\\*", ALL), expected);
-    EXPECT_FALSE(hl_internal::PlatformSearchOverlaps());
-    EXPECT_EQ(hl_internal::PlatformOverlappedStatusReads(), before);
+    EXPECT_FALSE(hl_internal::find::SearchOverlaps());
+    EXPECT_EQ(hl_internal::find::OverlappedStatusReads(), before);
     {
         // Turned off by the environment.
         ScopedEnv off("OS2_FIND_OVERLAP", "0");
-        hl_internal::PlatformForceSearchOverlap(-1);
+        hl_internal::find::ForceSearchOverlap(-1);
         EXPECT_EQ(Records("E:\\data\\many\\*", ALL), expected);
-        EXPECT_FALSE(hl_internal::PlatformSearchOverlaps());
-        EXPECT_EQ(hl_internal::PlatformOverlappedStatusReads(), before);
+        EXPECT_FALSE(hl_internal::find::SearchOverlaps());
+        EXPECT_EQ(hl_internal::find::OverlappedStatusReads(), before);
     }
     // Where the host allows it, "all" sends the status reads of the files
     // through the ring whatever they cost.
     ScopedEnv on("OS2_FIND_OVERLAP", "all");
-    hl_internal::PlatformForceSearchOverlap(-1);
+    hl_internal::find::ForceSearchOverlap(-1);
     EXPECT_EQ(Records("E:\\data\\many\\*", ALL), expected);
-    if (hl_internal::PlatformSearchOverlaps()) {
-        EXPECT_GT(hl_internal::PlatformOverlappedStatusReads(), before);
+    if (hl_internal::find::SearchOverlaps()) {
+        EXPECT_GT(hl_internal::find::OverlappedStatusReads(), before);
     }
 }
 

@@ -11,11 +11,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tests/platform/find_support.h"
+#include "tests/platform/find/find_support.h"
 #include "tests/support/harness.h"
 #include "tests/support/privilege.h"
+#include <hl/platform/clock/clock.h>
+#include <hl/platform/find/find.h>
+#include <hl/platform/find/testing.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
 namespace fs = std::filesystem;
 using findtest::FindTest;
@@ -87,10 +89,10 @@ TEST(FindMatch, WildcardsFoldCaseAndImplyADot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);
-        EXPECT_EQ(hl_internal::PlatformMatchName(c.pattern, c.name), c.match);
+        EXPECT_EQ(hl_internal::find::MatchName(c.pattern, c.name), c.match);
     }
-    EXPECT_FALSE(hl_internal::PlatformMatchName(nullptr, "a"));
-    EXPECT_FALSE(hl_internal::PlatformMatchName("a", nullptr));
+    EXPECT_FALSE(hl_internal::find::MatchName(nullptr, "a"));
+    EXPECT_FALSE(hl_internal::find::MatchName("a", nullptr));
 }
 
 TEST_F(FindTest, PatternsAndMasksSelectEntries) {
@@ -148,7 +150,7 @@ TEST_F(FindTest, PatternsAndMasksSelectEntries) {
             EXPECT_EQ(got.last, ERROR_NO_MORE_FILES);
         }
         EXPECT_EQ(got.names, c.names);
-        EXPECT_EQ(hl_internal::PlatformOpenSearchCount(), 0);
+        EXPECT_EQ(hl_internal::find::OpenSearchCount(), 0);
     }
 }
 
@@ -174,10 +176,10 @@ TEST_F(FindTest, RecordCarriesAttributesSizesAndStamps) {
     EXPECT_EQ(find.oNextEntryOffset, 0u);
     EXPECT_EQ(find.cbFile, 5u);
     EXPECT_EQ(find.attrFile, FILE_ARCHIVED | FILE_READONLY);
-    hl_internal::PlatformPackHostTime(1600000000, date, time);
+    hl_internal::clock::PackHostTime(1600000000, date, time);
     EXPECT_EQ(memcmp(&find.fdateLastWrite, &date, 2), 0);
     EXPECT_EQ(memcmp(&find.ftimeLastWrite, &time, 2), 0);
-    hl_internal::PlatformPackHostTime(1700000000, date, time);
+    hl_internal::clock::PackHostTime(1700000000, date, time);
     EXPECT_EQ(memcmp(&find.fdateLastAccess, &date, 2), 0);
     EXPECT_EQ(memcmp(&find.ftimeLastAccess, &time, 2), 0);
     EXPECT_NE(find.fdateCreation.year + find.fdateCreation.month, 0);
@@ -225,7 +227,7 @@ TEST_F(FindTest, NoRecordIsWrittenPastItsArea) {
                   ERROR_BUFFER_OVERFLOW);
         EXPECT_EQ(count, 0u);
         EXPECT_EQ(hdir, HDIR_CREATE);
-        EXPECT_EQ(hl_internal::PlatformOpenSearchCount(), 0);
+        EXPECT_EQ(hl_internal::find::OpenSearchCount(), 0);
         for (size_t i = 0; i < sizeof area; ++i)
             ASSERT_EQ(area[i], 0xAB) << i;
     }
@@ -279,7 +281,7 @@ TEST_F(FindTest, HandlesAndArguments) {
               ERROR_INVALID_LEVEL);
     EXPECT_EQ(DosFindFirst(nullptr, &hdir, ALL, &find, sizeof find, &count, FIL_STANDARD),
               ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(hl_internal::PlatformOpenSearchCount(), 0);
+    EXPECT_EQ(hl_internal::find::OpenSearchCount(), 0);
 
     // Two searches at once have their own handles; asking for many entries
     // gives one a call.
@@ -292,7 +294,7 @@ TEST_F(FindTest, HandlesAndArguments) {
     ASSERT_EQ(DosFindFirst("E:\\data\\sub\\*", &two, ALL, &find, sizeof find, &count, FIL_STANDARD),
               NO_ERROR);
     EXPECT_NE(one, two);
-    EXPECT_EQ(hl_internal::PlatformOpenSearchCount(), 2);
+    EXPECT_EQ(hl_internal::find::OpenSearchCount(), 2);
     count = 1;
     EXPECT_EQ(DosFindNext(one, &find, sizeof find, &count), NO_ERROR);
     EXPECT_EQ(DosFindNext(one, &find, sizeof find, &count), ERROR_NO_MORE_FILES);
@@ -304,10 +306,10 @@ TEST_F(FindTest, HandlesAndArguments) {
     ASSERT_EQ(DosFindFirst("E:\\data\\a.txt", &two, 0, &find, sizeof find, &count, FIL_STANDARD),
               NO_ERROR);
     EXPECT_STREQ(find.achName, "a.txt");
-    EXPECT_EQ(hl_internal::PlatformOpenSearchCount(), 1);
+    EXPECT_EQ(hl_internal::find::OpenSearchCount(), 1);
     EXPECT_EQ(DosFindFirst("E:\\data\\none", &two, 0, &find, sizeof find, &count, FIL_STANDARD),
               ERROR_NO_MORE_FILES);
-    EXPECT_EQ(hl_internal::PlatformOpenSearchCount(), 0);
+    EXPECT_EQ(hl_internal::find::OpenSearchCount(), 0);
     HDIR system = HDIR_SYSTEM;
     count = 1;
     ASSERT_EQ(DosFindFirst("E:\\data\\*", &system, 0, &find, sizeof find, &count, FIL_STANDARD),
@@ -348,7 +350,7 @@ TEST_F(FindTest, HostileDirectories) {
     EXPECT_EQ(hltest::RunWithoutRoot([] {
                   Listing got = List("E:\\data\\*", ALL);
                   return got.first == ERROR_ACCESS_DENIED &&
-                                 hl_internal::PlatformOpenSearchCount() == 0
+                                 hl_internal::find::OpenSearchCount() == 0
                              ? 0
                              : 1;
               }),
@@ -465,7 +467,7 @@ TEST_F(FindTest, AFreshSearchReadsDirectoriesAnew) {
     EXPECT_NE(memcmp(&before, &find.fdateLastWrite, 2), 0);
     FDATE date;
     FTIME time;
-    hl_internal::PlatformPackHostTime(1700000000, date, time);
+    hl_internal::clock::PackHostTime(1700000000, date, time);
     EXPECT_EQ(memcmp(&find.fdateLastWrite, &date, 2), 0);
     // "." inside the directory agrees with its entry above.
     ASSERT_TRUE(Record("E:\\data\\sub\\.", FILE_DIRECTORY, find));
@@ -503,8 +505,8 @@ TEST_F(FindTest, NestedSearchesStillSeeNewEntries) {
 namespace {
 
 struct SettleSeconds {
-    explicit SettleSeconds(int seconds) { hl_internal::PlatformSetSearchSettleSeconds(seconds); }
-    ~SettleSeconds() { hl_internal::PlatformSetSearchSettleSeconds(2); }
+    explicit SettleSeconds(int seconds) { hl_internal::find::SetSearchSettleSeconds(seconds); }
+    ~SettleSeconds() { hl_internal::find::SetSearchSettleSeconds(2); }
 };
 
 TEST_F(FindTest, SecondSearchOfAnUnchangedDirectoryIsServedFromTheFirst) {
@@ -536,13 +538,13 @@ TEST_F(FindTest, SecondSearchOfAnUnchangedDirectoryIsServedFromTheFirst) {
     make();
     HDIR outer = HDIR_CREATE;
     ASSERT_EQ(outerOnWide(outer), NO_ERROR);
-    long replayed = hl_internal::PlatformReplayedSearchCount();
+    long replayed = hl_internal::find::ReplayedSearchCount();
     EXPECT_EQ(List("E:\\wide\\*", ALL).names.size(), 67u);
     EXPECT_EQ(List("E:\\wide\\*", DIRS).names, (V{".", "..", "a", "b"}));
-    EXPECT_EQ(hl_internal::PlatformReplayedSearchCount(), replayed);
+    EXPECT_EQ(hl_internal::find::ReplayedSearchCount(), replayed);
     EXPECT_EQ(DosFindClose(outer), NO_ERROR);
 
-    if (!hl_internal::PlatformTrustsDirectoryTimes(root_.c_str()))
+    if (!hl_internal::find::TrustsDirectoryTimes(root_.c_str()))
         GTEST_SKIP() << "directory times not trusted here";
     SettleSeconds settle(0);
     struct Case {
@@ -589,18 +591,18 @@ TEST_F(FindTest, SecondSearchOfAnUnchangedDirectoryIsServedFromTheFirst) {
         ASSERT_EQ(outerOnWide(outer), NO_ERROR);
         EXPECT_EQ(List("E:\\wide\\*", ALL).names.size(), 67u);
         if (c.change != nullptr) c.change(wide);
-        replayed = hl_internal::PlatformReplayedSearchCount();
+        replayed = hl_internal::find::ReplayedSearchCount();
         Listing got = List("E:\\wide\\*", c.mask);
         if (c.mask == FILE_NORMAL) {
             EXPECT_EQ(got.names.size(), 60u); // the files: never served from a listing
         } else {
             EXPECT_EQ(got.names, c.names);
         }
-        EXPECT_EQ(hl_internal::PlatformReplayedSearchCount(), replayed + (c.served ? 1 : 0));
+        EXPECT_EQ(hl_internal::find::ReplayedSearchCount(), replayed + (c.served ? 1 : 0));
         // A third search stands on the second one's listing alike.
         if (c.served && c.mask != FILE_NORMAL) {
             EXPECT_EQ(List("E:\\wide\\*", c.mask).names, c.names);
-            EXPECT_EQ(hl_internal::PlatformReplayedSearchCount(), replayed + 2);
+            EXPECT_EQ(hl_internal::find::ReplayedSearchCount(), replayed + 2);
         }
         EXPECT_EQ(DosFindClose(outer), NO_ERROR);
     }

@@ -1,4 +1,4 @@
-// The targets of the error stream (PlatformOpenErrorTarget) and DosWrite.
+// The targets of the error stream (io::OpenErrorTarget) and DosWrite.
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -8,11 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/platform/errors_pty.h"
+#include "tests/platform/pty_child.h"
 #include "tests/support/harness.h"
 #include "tests/support/privilege.h"
+#include <hl/platform/io/io.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
 using hltest::FileExists;
 using hltest::ReadFile;
@@ -72,7 +72,7 @@ TEST_F(ErrorTargetTest, FilesAreCreatedNewAndNothingExistingIsTouched) {
         SCOPED_TRACE(c.target);
         c.prepare();
         HFILE file = 12345;
-        EXPECT_EQ(hl_internal::PlatformOpenErrorTarget(c.target, &file), c.rc);
+        EXPECT_EQ(hl_internal::io::OpenErrorTarget(c.target, &file), c.rc);
         if (c.rc != NO_ERROR) {
             EXPECT_EQ(file, 12345u);
             continue;
@@ -92,7 +92,7 @@ TEST_F(ErrorTargetTest, FilesAreCreatedNewAndNothingExistingIsTouched) {
     EXPECT_EQ(ReadFile(Q("plain")), "keep");
     EXPECT_FALSE(FileExists(Q("missing")));
     EXPECT_FALSE(FileExists(Q("name")));
-    EXPECT_EQ(hl_internal::PlatformOpenErrorTarget(nullptr, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(hl_internal::io::OpenErrorTarget(nullptr, nullptr), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(ErrorTargetTest, ADirectoryThatMayNotBeWrittenDeniesAccess) {
@@ -101,7 +101,7 @@ TEST_F(ErrorTargetTest, ADirectoryThatMayNotBeWrittenDeniesAccess) {
     ASSERT_EQ(chmod(Q("locked").c_str(), 0555), 0);
     EXPECT_EQ(hltest::RunWithoutRoot([] {
                   HFILE file = 12345;
-                  APIRET rc = hl_internal::PlatformOpenErrorTarget("Q:\\locked\\x.err", &file);
+                  APIRET rc = hl_internal::io::OpenErrorTarget("Q:\\locked\\x.err", &file);
                   return rc == ERROR_ACCESS_DENIED && file == 12345u ? 0 : 1;
               }),
               0);
@@ -113,7 +113,7 @@ TEST_F(ErrorTargetTest, DevicesNulAndCon) {
     for (const char* name : {"NUL", "nul", "Nul"}) {
         SCOPED_TRACE(name);
         HFILE file = 0;
-        ASSERT_EQ(hl_internal::PlatformOpenErrorTarget(name, &file), NO_ERROR);
+        ASSERT_EQ(hl_internal::io::OpenErrorTarget(name, &file), NO_ERROR);
         EXPECT_EQ(WriteAll(file, "dropped"), NO_ERROR);
         close(static_cast<int>(file));
     }
@@ -121,7 +121,7 @@ TEST_F(ErrorTargetTest, DevicesNulAndCon) {
     // (here in raw mode: the carriage returns written reach the screen).
     ForkResult tty = RunForked(true, [] {
         HFILE file = 0;
-        if (hl_internal::PlatformOpenErrorTarget("con", &file) != NO_ERROR) return 1;
+        if (hl_internal::io::OpenErrorTarget("con", &file) != NO_ERROR) return 1;
         return WriteAll(file, "to the\r\nterminal\r\n") == NO_ERROR ? 0 : 2;
     });
     if (!tty.noTerminalHere) {
@@ -134,14 +134,14 @@ TEST_F(ErrorTargetTest, DevicesNulAndCon) {
         int fd = open(errPath.c_str(), O_WRONLY | O_CREAT, 0600);
         if (fd < 0 || dup2(fd, 2) < 0) return 1;
         HFILE file = 0;
-        if (hl_internal::PlatformOpenErrorTarget("CON", &file) != NO_ERROR) return 2;
+        if (hl_internal::io::OpenErrorTarget("CON", &file) != NO_ERROR) return 2;
         return WriteAll(file, "to standard error") == NO_ERROR ? 0 : 3;
     });
     EXPECT_EQ(detached.status, 0);
     EXPECT_EQ(ReadFile(errPath), "to standard error");
     // Other spellings are plain file names.
     HFILE file = 0;
-    EXPECT_EQ(hl_internal::PlatformOpenErrorTarget("Q:\\CON.txt", &file), NO_ERROR);
+    EXPECT_EQ(hl_internal::io::OpenErrorTarget("Q:\\CON.txt", &file), NO_ERROR);
     close(static_cast<int>(file));
     EXPECT_TRUE(FileExists(Q("CON.txt")));
 }
@@ -155,7 +155,7 @@ TEST_F(ErrorTargetTest, TargetsNeverTakeTheStandardHandlesAndAreNotInherited) {
         int failures = 0;
         for (const char* target : {"NUL", "Q:\\low.err", "CON"}) {
             HFILE handle = 0;
-            const APIRET rc = hl_internal::PlatformOpenErrorTarget(target, &handle);
+            const APIRET rc = hl_internal::io::OpenErrorTarget(target, &handle);
             if (target[0] == 'C') { // standard error is closed: no console
                 failures += rc == NO_ERROR;
                 continue;
@@ -171,7 +171,7 @@ TEST_F(ErrorTargetTest, TargetsNeverTakeTheStandardHandlesAndAreNotInherited) {
     for (const char* target : {"NUL", "CON", "Q:\\high.err"}) {
         SCOPED_TRACE(target);
         HFILE handle = 0;
-        ASSERT_EQ(hl_internal::PlatformOpenErrorTarget(target, &handle), NO_ERROR);
+        ASSERT_EQ(hl_internal::io::OpenErrorTarget(target, &handle), NO_ERROR);
         EXPECT_GT(handle, 2u);
         EXPECT_NE(fcntl(static_cast<int>(handle), F_GETFD) & FD_CLOEXEC, 0);
         close(static_cast<int>(handle));

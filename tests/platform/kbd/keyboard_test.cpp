@@ -2,8 +2,8 @@
 // through the keyboard's test seam.
 #include <gtest/gtest.h>
 
+#include <hl/platform/kbd/testing.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
 namespace {
 
@@ -15,11 +15,11 @@ struct Key {
 
 class Keyboard : public ::testing::Test {
   protected:
-    void TearDown() override { hl_internal::PlatformUseTerminal(); }
+    void TearDown() override { hl_internal::kbd::UseTerminal(); }
 
     // Every key `bytes` give, up to the failed read at their end.
     static std::vector<Key> Keys(const std::string& bytes) {
-        hl_internal::PlatformUseKeySource(bytes);
+        hl_internal::kbd::UseKeySource(bytes);
         std::vector<Key> keys;
         KBDKEYINFO k;
         APIRET rc;
@@ -98,7 +98,7 @@ TEST_F(Keyboard, TerminalSequencesBecomeOs2Keys) {
 }
 
 TEST_F(Keyboard, BadArguments) {
-    hl_internal::PlatformUseKeySource("y");
+    hl_internal::kbd::UseKeySource("y");
     KBDKEYINFO k;
     EXPECT_EQ(KbdCharIn(nullptr, IO_WAIT, 0), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(KbdCharIn(&k, 1, 0), ERROR_INVALID_PARAMETER);
@@ -118,14 +118,14 @@ TEST_F(Keyboard, EchoLeavesOutWhatTheTerminalWouldActOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        hl_internal::PlatformUseKeySource("");
+        hl_internal::kbd::UseKeySource("");
         EXPECT_EQ(VioWrtTTY(c.text.data(), static_cast<USHORT>(c.text.size()), 0), NO_ERROR);
-        EXPECT_EQ(hl_internal::PlatformTakeEcho(), c.shown);
+        EXPECT_EQ(hl_internal::kbd::TakeEcho(), c.shown);
     }
     EXPECT_EQ(VioWrtTTY("y", 1, 1), ERROR_INVALID_HANDLE);
     EXPECT_EQ(VioWrtTTY(nullptr, 1, 0), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(VioWrtTTY(nullptr, 0, 0), NO_ERROR);
-    EXPECT_EQ(hl_internal::PlatformTakeEcho(), "");
+    EXPECT_EQ(hl_internal::kbd::TakeEcho(), "");
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <hl/platform/messages/messages.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST(Messages, EveryReturnCodeOfTheSystemAndTheHostLayerHasItsOwnText) {
     std::vector<std::string> seen;
     for (ULONG n : numbers) {
         SCOPED_TRACE(n);
-        ASSERT_NE(hl_internal::PlatformMessageText(n), nullptr);
+        ASSERT_NE(hl_internal::messages::MessageText(n), nullptr);
         Got got = Get(n, {"INS", "INS2"});
         EXPECT_EQ(got.rc, NO_ERROR);
         char head[16];
@@ -64,7 +64,7 @@ TEST(Messages, InsertionFields) {
     EXPECT_EQ(Get(2, {"%1%2", "x"}).text, "SYS0002: The file %1%2 cannot be found.\n");
     // A message without a field ignores the texts.
     EXPECT_EQ(Get(8, {"x"}).text,
-              std::string("SYS0008: ") + hl_internal::PlatformMessageText(8) + "\n");
+              std::string("SYS0008: ") + hl_internal::messages::MessageText(8) + "\n");
 }
 
 TEST(Messages, FailuresPlaceTheirOwnText) {
@@ -104,7 +104,7 @@ TEST(Messages, FailuresPlaceTheirOwnText) {
          "SYS0318: The message file OSO001.MSGX cannot be read.\n"},
         {2, {"x"}, nullptr, ERROR_MR_UN_ACC_MSGF, "SYS0318: The message file  cannot be read.\n"},
         {2, std::vector<PCSZ>(10, "x"), "OSO001.MSG", ERROR_MR_INV_IVCOUNT,
-         std::string("SYS0320: ") + hl_internal::PlatformMessageText(320) + "\n"},
+         std::string("SYS0320: ") + hl_internal::messages::MessageText(320) + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "tests/platform/errors_pty.h"
+#include "tests/platform/pty_child.h"
 #include "tests/support/harness.h"
 #include <hl/platform/os2.h>
 

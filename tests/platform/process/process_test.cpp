@@ -9,8 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <hl/platform/process/process.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
 namespace {
 
@@ -60,8 +60,8 @@ TEST(DosExitTest, ExitStatusIsTheLowByteOfTheResultCode) {
 TEST(DosExitTest, OutputIsFlushedAndDirectExitRoutinesRunButNotExitHandlers) {
     Ended ended = InChild([] {
         std::atexit([] { std::fputs("[atexit]", stdout); });
-        ASSERT_TRUE(hl_internal::PlatformOnDirectExit([] { std::fputs("[first]", stdout); }));
-        ASSERT_TRUE(hl_internal::PlatformOnDirectExit([] { std::fputs("[second]", stdout); }));
+        ASSERT_TRUE(hl_internal::process::OnDirectExit([] { std::fputs("[first]", stdout); }));
+        ASSERT_TRUE(hl_internal::process::OnDirectExit([] { std::fputs("[second]", stdout); }));
         std::cout << "cout ";
         std::printf("printf ");
         std::cerr << "";
@@ -80,16 +80,16 @@ template <int N> void Mark() {
 TEST(DosExitTest, DirectExitRoutinesAreKeptOnceAndTheTableIsBounded) {
     Ended ended = InChild([] {
         void (*counted)() = [] { std::fputs("[counted]", stdout); };
-        if (!hl_internal::PlatformOnDirectExit(counted) ||
-            !hl_internal::PlatformOnDirectExit(counted))
+        if (!hl_internal::process::OnDirectExit(counted) ||
+            !hl_internal::process::OnDirectExit(counted))
             _exit(101);
         void (*const others[])() = {Mark<0>, Mark<1>, Mark<2>, Mark<3>, Mark<4>,
                                     Mark<5>, Mark<6>, Mark<7>, Mark<8>};
-        static_assert(sizeof others / sizeof others[0] > hl_internal::PLATFORM_MAX_EXIT_HOOKS);
+        static_assert(sizeof others / sizeof others[0] > hl_internal::process::MAX_EXIT_HOOKS);
         int accepted = 0;
         for (void (*fn)() : others)
-            accepted += hl_internal::PlatformOnDirectExit(fn) ? 1 : 0;
-        if (accepted >= hl_internal::PLATFORM_MAX_EXIT_HOOKS) _exit(102); // never refused
+            accepted += hl_internal::process::OnDirectExit(fn) ? 1 : 0;
+        if (accepted >= hl_internal::process::MAX_EXIT_HOOKS) _exit(102); // never refused
         DosExit(EXIT_PROCESS, 0);
     });
     EXPECT_EQ(ended.status, 0);

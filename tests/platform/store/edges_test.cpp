@@ -18,8 +18,9 @@
 
 #include "tests/support/harness.h"
 #include "tests/support/privilege.h"
+#include <hl/platform/store/store.h>
+#include <hl/platform/store/testing.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
 using hltest::RunResult;
 using hltest::ScopedEnv;
@@ -173,7 +174,7 @@ TEST_F(StoreEdges, ForeignLockHolderMakesEveryCallGiveUpInTime) {
         ScopedEnv storeHere("OS2_DESKTOP_DB", store);
         const HOBJECT a = Create("OBJECTID=<A>;");
         ASSERT_NE(a, 0u);
-        const long count = hl_internal::PlatformObjectCount();
+        const long count = hl_internal::store::ObjectCount();
         const pid_t holder = StartHolder(store, how, store + ".held");
         ASSERT_GT(holder, 0);
 
@@ -195,9 +196,9 @@ TEST_F(StoreEdges, ForeignLockHolderMakesEveryCallGiveUpInTime) {
 
         EXPECT_EQ(WinQueryObject("<A>"), a);
         EXPECT_EQ(WinQueryObject("<B>"), 0u);
-        EXPECT_EQ(hl_internal::PlatformObjectCount(), count);
-        hl_internal::PlatformObjectInfo info;
-        ASSERT_TRUE(hl_internal::PlatformQueryObjectInfo(a, info));
+        EXPECT_EQ(hl_internal::store::ObjectCount(), count);
+        hl_internal::store::ObjectInfo info;
+        ASSERT_TRUE(hl_internal::store::QueryObjectInfo(a, info));
         EXPECT_EQ(info.title, "Title");
         EXPECT_TRUE(WinSetObjectData(a, "TITLE=Changed;"));
     }
@@ -232,8 +233,8 @@ TEST_F(StoreEdges, StoreLeftWithAHotJournalAnswersTheWellKnownObjects) {
         EXPECT_EQ(Hl("<WP_DESKTOP>", store).out, "255189");
         EXPECT_EQ(Hl("<NO_SUCH>", store).out, "0");
         EXPECT_EQ(WinQueryObject("<WP_START>"), 0x3E4DDu);
-        hl_internal::PlatformObjectInfo info;
-        ASSERT_TRUE(hl_internal::PlatformQueryObjectInfo(0x3E4DC, info));
+        hl_internal::store::ObjectInfo info;
+        ASSERT_TRUE(hl_internal::store::QueryObjectInfo(0x3E4DC, info));
         EXPECT_EQ(info.className, "WPDrives");
         EXPECT_EQ(Listing(folder), before);
 
@@ -242,7 +243,7 @@ TEST_F(StoreEdges, StoreLeftWithAHotJournalAnswersTheWellKnownObjects) {
         EXPECT_FALSE(hltest::FileExists(store + "-journal"));
         EXPECT_EQ(Hl("<B>", store).out, std::to_string(b));
         EXPECT_EQ(WinQueryObject("<A>"), a);
-        EXPECT_EQ(hl_internal::PlatformObjectCount(), committed ? 11 : 10);
+        EXPECT_EQ(hl_internal::store::ObjectCount(), committed ? 11 : 10);
     }
 }
 
@@ -265,7 +266,7 @@ TEST_F(StoreEdges, QueryLeavesTheFolderAsItFoundIt) {
         EXPECT_EQ(Hl("<Q_0>", store).out, q0);
         EXPECT_EQ(Hl("<NO_SUCH>", store).out, "0");
         EXPECT_EQ(std::to_string(WinQueryObject("<Q_0>")), q0);
-        EXPECT_EQ(hl_internal::PlatformObjectCount(), 29);
+        EXPECT_EQ(hl_internal::store::ObjectCount(), 29);
         EXPECT_EQ(Listing(folder), before);
     }
 
@@ -328,12 +329,12 @@ TEST_F(StoreEdges, SetupWithBlanksAroundKeysIsApplied) {
     const HOBJECT h = Create("OBJECTID=<SPACED>; TITLE=a b ;\tICONFILE =x.ico;");
     ASSERT_NE(h, 0u);
     EXPECT_EQ(WinQueryObject("<SPACED>"), h);
-    hl_internal::PlatformObjectInfo info;
-    ASSERT_TRUE(hl_internal::PlatformQueryObjectInfo(h, info));
+    hl_internal::store::ObjectInfo info;
+    ASSERT_TRUE(hl_internal::store::QueryObjectInfo(h, info));
     EXPECT_EQ(info.title, "a b ");
     EXPECT_EQ(info.settings.at("ICONFILE"), "x.ico");
     EXPECT_TRUE(WinSetObjectData(h, "  TITLE = c;"));
-    ASSERT_TRUE(hl_internal::PlatformQueryObjectInfo(h, info));
+    ASSERT_TRUE(hl_internal::store::QueryObjectInfo(h, info));
     EXPECT_EQ(info.title, " c");
 }
 

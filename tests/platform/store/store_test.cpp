@@ -14,8 +14,9 @@
 #include <unistd.h>
 
 #include "tests/support/harness.h"
+#include <hl/platform/store/store.h>
+#include <hl/platform/store/testing.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
 using hltest::ScopedEnv;
 using hltest::TempDir;
@@ -32,9 +33,9 @@ class StoreTest : public ::testing::Test {
                    const char* location = "<WP_DESKTOP>", ULONG flags = 0) {
         return WinCreateObject(cls, "Title", setup.c_str(), location, flags);
     }
-    hl_internal::PlatformObjectInfo Info(HOBJECT h) {
-        hl_internal::PlatformObjectInfo info;
-        EXPECT_TRUE(hl_internal::PlatformQueryObjectInfo(h, info)) << h;
+    hl_internal::store::ObjectInfo Info(HOBJECT h) {
+        hl_internal::store::ObjectInfo info;
+        EXPECT_TRUE(hl_internal::store::QueryObjectInfo(h, info)) << h;
         return info;
     }
 };
@@ -63,7 +64,7 @@ TEST_F(StoreTest, WellKnownObjectsAnswerWithoutAStoreAndNoFileIsCreated) {
         SCOPED_TRACE(id);
         EXPECT_EQ(WinQueryObject(id), handle);
     }
-    EXPECT_EQ(hl_internal::PlatformObjectCount(), 9);
+    EXPECT_EQ(hl_internal::store::ObjectCount(), 9);
     EXPECT_FALSE(hltest::FileExists(db));
 }
 
@@ -93,7 +94,7 @@ TEST_F(StoreTest, WellKnownObjectsHaveTheirClassesTitlesAndPlaces) {
             EXPECT_TRUE(handles.insert(h).second);
             EXPECT_EQ(h >> 16, 3u); // file-system objects
             EXPECT_NE(h & 0xFF, 0u);
-            hl_internal::PlatformObjectInfo info = Info(h);
+            hl_internal::store::ObjectInfo info = Info(h);
             EXPECT_EQ(info.objectId, k.id);
             EXPECT_EQ(info.className, k.cls);
             EXPECT_EQ(info.location, k.location);
@@ -109,7 +110,7 @@ TEST_F(StoreTest, CreatedObjectIsStoredWithItsSettings) {
                                 "<WP_DESKTOP>", CO_FAILIFEXISTS);
     ASSERT_NE(h, 0u);
     EXPECT_EQ(WinQueryObject("<MY_EDIT>"), h);
-    hl_internal::PlatformObjectInfo info = Info(h);
+    hl_internal::store::ObjectInfo info = Info(h);
     EXPECT_EQ(info.className, "WPProgram");
     EXPECT_EQ(info.title, "Editor");
     EXPECT_EQ(info.location, "<WP_DESKTOP>");
@@ -122,7 +123,7 @@ TEST_F(StoreTest, CreatedObjectIsStoredWithItsSettings) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(Sql(db, "PRAGMA journal_mode"), "delete");
     EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 255189u);
-    EXPECT_EQ(hl_internal::PlatformObjectCount(), 10);
+    EXPECT_EQ(hl_internal::store::ObjectCount(), 10);
 }
 
 TEST_F(StoreTest, HandlesLieInTheirRangeAreUniqueAndNeverHaveAZeroLowByte) {
@@ -147,15 +148,15 @@ TEST_F(StoreTest, CreationFlagsDecideWhatAnExistingIdGets) {
     EXPECT_EQ(Create("OBJECTID=<DUP>;", "WPProgram", "<WP_DESKTOP>", 3), 0u);
 
     EXPECT_EQ(Create("OBJECTID=<DUP>;B=3;", "WPProgram", "<WP_DESKTOP>", CO_UPDATEIFEXISTS), first);
-    hl_internal::PlatformObjectInfo updated = Info(first);
+    hl_internal::store::ObjectInfo updated = Info(first);
     EXPECT_EQ(updated.settings.at("A"), "1"); // merged, not replaced
     EXPECT_EQ(updated.settings.at("B"), "3");
 
     HOBJECT second = Create("OBJECTID=<DUP>;C=4;", "WPProgram", "<WP_DESKTOP>", CO_REPLACEIFEXISTS);
     ASSERT_NE(second, 0u);
     EXPECT_NE(second, first); // a handle is never reused
-    hl_internal::PlatformObjectInfo gone;
-    EXPECT_FALSE(hl_internal::PlatformQueryObjectInfo(first, gone));
+    hl_internal::store::ObjectInfo gone;
+    EXPECT_FALSE(hl_internal::store::QueryObjectInfo(first, gone));
     EXPECT_EQ(WinQueryObject("<DUP>"), second);
     EXPECT_EQ(Info(second).settings.count("A"), 0u);
 
@@ -173,7 +174,7 @@ TEST_F(StoreTest, CreationFlagsDecideWhatAnExistingIdGets) {
 TEST_F(StoreTest, RefusedCreationsChangeNothing) {
     HOBJECT program = Create("OBJECTID=<PROG>;");
     ASSERT_NE(program, 0u);
-    long before = hl_internal::PlatformObjectCount();
+    long before = hl_internal::store::ObjectCount();
     struct Case {
         const char* cls;
         const char* title;
@@ -198,7 +199,7 @@ TEST_F(StoreTest, RefusedCreationsChangeNothing) {
                      " @ " + (c.location ? c.location : "(null)"));
         EXPECT_EQ(WinCreateObject(c.cls, c.title, c.setup, c.location, 0), 0u);
     }
-    EXPECT_EQ(hl_internal::PlatformObjectCount(), before);
+    EXPECT_EQ(hl_internal::store::ObjectCount(), before);
 }
 
 TEST_F(StoreTest, LocationMayBeAnExistingDirectoryOfAMappedDrive) {
@@ -234,7 +235,7 @@ TEST_F(StoreTest, SetObjectDataAppliesAllOrNothing) {
     EXPECT_TRUE(WinSetObjectData(a, nullptr));
     EXPECT_EQ(Info(a).title, "Renamed");
 
-    hl_internal::PlatformFailSetObjectData(1);
+    hl_internal::store::FailSetObjectData(1);
     EXPECT_FALSE(WinSetObjectData(a, "TITLE=Seam;"));
     EXPECT_TRUE(WinSetObjectData(a, "TITLE=After;"));
     EXPECT_EQ(Info(a).title, "After");
@@ -268,7 +269,7 @@ TEST(SetupParse, EntriesKeysAndErrors) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setup ? c.setup : "(null)");
         Map out{{"OLD", "x"}};
-        EXPECT_EQ(hl_internal::PlatformParseSetup(c.setup, out), c.ok);
+        EXPECT_EQ(hl_internal::store::ParseSetup(c.setup, out), c.ok);
         if (c.ok) {
             EXPECT_EQ(out, c.settings);
         }
@@ -280,7 +281,7 @@ TEST_F(StoreTest, FailedCallsTellWhyThroughWinGetLastError) {
     ASSERT_NE(a, 0u);
     ASSERT_NE(Create("OBJECTID=<B>;"), 0u);
     EXPECT_EQ(WinGetLastError(NULLHANDLE), 0u); // nothing failed yet
-    hl_internal::PlatformObjectInfo info;
+    hl_internal::store::ObjectInfo info;
     struct Case {
         const char* call;
         std::function<bool()> fails;
@@ -304,7 +305,7 @@ TEST_F(StoreTest, FailedCallsTellWhyThroughWinGetLastError) {
         {"create nowhere", [&] { return Create("", "WPProgram", "<NOWHERE>") == 0; },
          WPERR_INVALID_FOLDER},
         {"create exists", [&] { return Create("OBJECTID=<A>;") == 0; }, WPERR_ALREADY_EXISTS},
-        {"read unknown", [&] { return !hl_internal::PlatformQueryObjectInfo(0x2FFFE, info); },
+        {"read unknown", [&] { return !hl_internal::store::QueryObjectInfo(0x2FFFE, info); },
          WPERR_OBJECT_NOT_FOUND},
     };
     const std::string before = Sql(db, "SELECT group_concat(handle || object_id) FROM objects");
@@ -340,7 +341,7 @@ TEST_F(StoreTest, HostileIdsFindNothingAndChangeNothing) {
         EXPECT_EQ(WinQueryObject(id.c_str()), 0u);
     }
     EXPECT_EQ(WinQueryObject(nullptr), 0u);
-    EXPECT_EQ(hl_internal::PlatformObjectCount(), 10);
+    EXPECT_EQ(hl_internal::store::ObjectCount(), 10);
     EXPECT_EQ(Sql(db, "PRAGMA integrity_check"), "ok");
 }
 
@@ -396,7 +397,7 @@ TEST_F(StoreTest, StoreWithoutItsTablesCountsAsNoStoreYet) {
 
     EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 255189u);
     EXPECT_EQ(WinQueryObject("<NO_SUCH>"), 0u);
-    EXPECT_EQ(hl_internal::PlatformObjectCount(), 9);
+    EXPECT_EQ(hl_internal::store::ObjectCount(), 9);
     EXPECT_EQ(Info(0x3E4DC).className, "WPDrives");
     hltest::RunResult r = hltest::RunHl({"<WP_DESKTOP>"}, {.env = {{"OS2_DESKTOP_DB", db}}});
     EXPECT_EQ(r.out, "255189");
@@ -405,7 +406,7 @@ TEST_F(StoreTest, StoreWithoutItsTablesCountsAsNoStoreYet) {
     HOBJECT h = Create("OBJECTID=<LATE>;");
     ASSERT_NE(h, 0u);
     EXPECT_EQ(WinQueryObject("<LATE>"), h);
-    EXPECT_EQ(hl_internal::PlatformObjectCount(), 10);
+    EXPECT_EQ(hl_internal::store::ObjectCount(), 10);
 }
 
 // A store whose pages were overwritten: every query answers 0 or the right
@@ -593,8 +594,8 @@ TEST_F(StoreTest, WriterKilledMidChangeLeavesAnIntactStore) {
         size_t start = 0;
         for (size_t nl; (nl = got.find('\n', start)) != std::string::npos; start = nl + 1) {
             HOBJECT h = static_cast<HOBJECT>(std::stoul(got.substr(start, nl - start)));
-            hl_internal::PlatformObjectInfo info;
-            ASSERT_TRUE(hl_internal::PlatformQueryObjectInfo(h, info)) << h;
+            hl_internal::store::ObjectInfo info;
+            ASSERT_TRUE(hl_internal::store::QueryObjectInfo(h, info)) << h;
         }
     }
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <hl/platform/testing.h>
+#include <hl/platform/clock/testing.h>
 #include <hl/time/datetime.h>
 
 namespace {
@@ -17,7 +17,7 @@ void Report(const char* when) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "clock") == 0) {
         SwitchToGmt();
-        hl_internal::PlatformFixClock(1710055800); // 2024-03-10 07:30:00 UTC
+        hl_internal::clock::FixClock(1710055800); // 2024-03-10 07:30:00 UTC
         DATETIME dt{};
         if (DosGetDateTime(&dt) != NO_ERROR) return 1;
         std::printf("%04d-%02d-%02d %02d:%02d:%02d\n", dt.year, dt.month, dt.day, dt.hours,

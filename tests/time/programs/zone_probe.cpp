@@ -3,7 +3,7 @@
 // A moment is host seconds, or FROM:TO:STEP for a run of them. The host's
 // answers (localtime_r) are taken first, with TZ as the process started;
 // then "TZ=GMT" is put in place, as the library's time routines do, and
-// DosGetDateTime and PlatformPackHostTime are asked for every moment in
+// DosGetDateTime and clock::PackHostTime are asked for every moment in
 // ORDER: "up" (as given), "down" (the reverse) or "shuffled" (a fixed
 // shuffle). Writes "checked N" and a line for each disagreement.
 #include <algorithm>
@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include <hl/platform/internal.h>
+#include <hl/platform/clock/clock.h>
+#include <hl/platform/clock/testing.h>
 #include <hl/platform/os2.h>
-#include <hl/platform/testing.h>
 
 namespace {
 
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         if (!localtime_r(&when, &e.fields)) return 3;
         expected.push_back(e);
     }
-    hl_internal::PlatformSetZoneGmt();
+    hl_internal::clock::SetZoneGmt();
     if (std::strcmp(argv[1], "down") == 0) {
         std::reverse(expected.begin(), expected.end());
     } else if (std::strcmp(argv[1], "shuffled") == 0) {
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     int wrong = 0;
     for (const Expected& e : expected) {
         const std::tm& f = e.fields;
-        hl_internal::PlatformFixClock(e.host);
+        hl_internal::clock::FixClock(e.host);
         DATETIME dt{};
         const bool clockRight = DosGetDateTime(&dt) == NO_ERROR && dt.year == f.tm_year + 1900 &&
                                 dt.month == f.tm_mon + 1 && dt.day == f.tm_mday &&
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
                                 dt.weekday == f.tm_wday && dt.timezone == -f.tm_gmtoff / 60;
         FDATE date{};
         FTIME time{};
-        hl_internal::PlatformPackHostTime(e.host, date, time);
+        hl_internal::clock::PackHostTime(e.host, date, time);
         USHORT wantDate = 0, wantTime = 0;
         Pack(f, wantDate, wantTime);
         USHORT gotDate = 0, gotTime = 0;
