@@ -5,10 +5,10 @@
 #include <streambuf>
 #include <string>
 
-#include <hl/platform/process/process.h>
-#include <hl/platform/io/io.h>
 #include <hl/errors/errors.h>
+#include <hl/platform/io/io.h>
 #include <hl/platform/os2.h>
+#include <hl/platform/process/process.h>
 
 namespace {
 

@@ -30,10 +30,10 @@ bool IsSpace(char c) {
 char* GetKeyValue(const char* pszKey, const char* pszArena, char* pszValue) {
     if (pszValue == nullptr)
         hl_internal::process::AssertFail("pszValue != NULL", kModule, kLineValue,
-                                        __PRETTY_FUNCTION__);
+                                         __PRETTY_FUNCTION__);
     if (pszArena == nullptr)
         hl_internal::process::AssertFail("pszArena != NULL", kModule, kLineArena,
-                                        __PRETTY_FUNCTION__);
+                                         __PRETTY_FUNCTION__);
     if (pszKey == nullptr)
         hl_internal::process::AssertFail("pszKey != NULL", kModule, kLineKey, __PRETTY_FUNCTION__);
 

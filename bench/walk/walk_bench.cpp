@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <hl/platform/find/testing.h>
 #include <hl/files/files.h>
+#include <hl/platform/find/testing.h>
 
 namespace {
 

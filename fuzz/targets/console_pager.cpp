@@ -8,8 +8,8 @@
 // process), starting line count (u32), page length (u32), then the texts:
 // the keys, and the text to page.
 #include "fuzz/support/fuzz_input.h"
-#include <hl/platform/kbd/testing.h>
 #include <hl/console/console.h>
+#include <hl/platform/kbd/testing.h>
 #include <hl/platform/os2.h>
 
 #include <iostream>

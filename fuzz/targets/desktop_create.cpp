@@ -11,10 +11,10 @@
 //   flags bits 1-2: the location: the text, null, the desktop, a folder path
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/temp_store.h"
-#include <hl/platform/store/store.h>
-#include <hl/platform/store/testing.h>
 #include <hl/desktop/desktop.h>
 #include <hl/platform/os2.h>
+#include <hl/platform/store/store.h>
+#include <hl/platform/store/testing.h>
 
 #include <iostream>
 #include <optional>

@@ -11,9 +11,9 @@
 //   3 query   text object ID
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/temp_store.h"
+#include <hl/platform/os2.h>
 #include <hl/platform/store/store.h>
 #include <hl/platform/store/testing.h>
-#include <hl/platform/os2.h>
 
 #include <cctype>
 #include <optional>
@@ -165,8 +165,7 @@ void Create(fuzz::Input& input, Session& session) {
     FUZZ_CHECK(info.has_value(), context + " (no such object)");
     CheckApplied(*info, *settings, context);
     if (existing != 0 && flags == CO_UPDATEIFEXISTS) {
-        FUZZ_CHECK(handle == existing && hl_internal::store::ObjectCount() == countBefore,
-                   context);
+        FUZZ_CHECK(handle == existing && hl_internal::store::ObjectCount() == countBefore, context);
         return;
     }
     FUZZ_CHECK(session.given.insert(handle).second, context + " (a handle given twice)");

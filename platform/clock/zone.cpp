@@ -92,7 +92,7 @@ template <class Work> void InUserZone(Work work) {
 // Seconds of the wall clock `fields` since 1970-01-01 00:00:00 on that clock.
 int64_t WallSeconds(const std::tm& fields) {
     return hl_internal::clock::DaysFromCivil(fields.tm_year + 1900LL, fields.tm_mon + 1,
-                                              fields.tm_mday) *
+                                             fields.tm_mday) *
                86400 +
            fields.tm_hour * 3600 + fields.tm_min * 60 + fields.tm_sec;
 }

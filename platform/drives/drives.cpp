@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include <hl/platform/drives/testing.h>
 #include <hl/platform/drives/drives.h>
+#include <hl/platform/drives/testing.h>
 #include <hl/platform/os2.h>
 
 namespace {

@@ -1,7 +1,7 @@
 // The directory search without overlapped status reads: the build found no
 // io_uring library, so every status read is made one at a time.
-#include <hl/platform/find/testing.h>
 #include <hl/platform/find/find.h>
+#include <hl/platform/find/testing.h>
 
 namespace hl_internal::find {
 

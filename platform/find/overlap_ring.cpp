@@ -34,8 +34,8 @@
 #include <liburing.h>
 #include <unistd.h>
 
-#include <hl/platform/find/testing.h>
 #include <hl/platform/find/find.h>
+#include <hl/platform/find/testing.h>
 
 namespace hl_internal::find {
 namespace {

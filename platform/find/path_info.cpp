@@ -6,8 +6,8 @@
 #include <string>
 #include <sys/stat.h>
 
-#include <hl/platform/drives/drives.h>
 #include <hl/platform/clock/clock.h>
+#include <hl/platform/drives/drives.h>
 #include <hl/platform/find/find.h>
 #include <hl/platform/os2.h>
 

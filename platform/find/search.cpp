@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include <hl/platform/find/testing.h>
 #include <hl/platform/drives/drives.h>
 #include <hl/platform/find/find.h>
-#include <hl/platform/process/process.h>
+#include <hl/platform/find/testing.h>
 #include <hl/platform/os2.h>
+#include <hl/platform/process/process.h>
 
 static_assert(offsetof(FILEFINDBUF3, achName) == FIND_RECORD_NAME_OFFSET);
 static_assert(FindRecordSize(CCHMAXPATHCOMP - 1) <= sizeof(FILEFINDBUF3));
@@ -91,7 +91,8 @@ HDIR FreeHandle() {
 }
 
 APIRET OpenFailure(int error) {
-    return hl_internal::process::HostErrorCode(error, ERROR_PATH_NOT_FOUND); // ENOENT, ENOTDIR, ELOOP ...
+    return hl_internal::process::HostErrorCode(error,
+                                               ERROR_PATH_NOT_FOUND); // ENOENT, ENOTDIR, ELOOP ...
 }
 
 // Where the pattern of `fileSpec` begins: behind the last "\" or "/", or

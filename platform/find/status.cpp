@@ -10,8 +10,8 @@
 #include <vector>
 
 #include <hl/platform/clock/clock.h>
-#include <hl/platform/find/testing.h>
 #include <hl/platform/find/find.h>
+#include <hl/platform/find/testing.h>
 #include <hl/platform/os2.h>
 
 namespace hl_internal::find {

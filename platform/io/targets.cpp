@@ -10,8 +10,8 @@
 
 #include <hl/platform/drives/drives.h>
 #include <hl/platform/io/io.h>
-#include <hl/platform/process/process.h>
 #include <hl/platform/os2.h>
+#include <hl/platform/process/process.h>
 
 namespace {
 

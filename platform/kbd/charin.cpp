@@ -7,8 +7,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <hl/platform/kbd/testing.h>
 #include <hl/platform/kbd/kbd.h>
+#include <hl/platform/kbd/testing.h>
 
 namespace hl_internal::kbd {
 namespace {

@@ -8,8 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <hl/platform/process/process.h>
 #include <hl/platform/kbd/kbd.h>
+#include <hl/platform/process/process.h>
 
 namespace hl_internal::kbd {
 namespace {

@@ -1,13 +1,13 @@
 // process::AssertFail: the host's assertion diagnostic, ending with status 3.
-#include <hl/platform/process/process.h>
 #include <hl/platform/os2.h>
+#include <hl/platform/process/process.h>
 
 #include <cerrno> // program_invocation_short_name
 #include <cstdio>
 #include <iostream>
 
 void hl_internal::process::AssertFail(const char* cond, const char* file, unsigned line,
-                                     const char* func) {
+                                      const char* func) {
     std::cout.flush();
     std::fflush(stdout);
     const char* program = program_invocation_short_name;

@@ -3,8 +3,8 @@
 #include <iostream>
 #include <unistd.h>
 
-#include <hl/platform/process/process.h>
 #include <hl/platform/os2.h>
+#include <hl/platform/process/process.h>
 
 namespace {
 void (*g_hooks[hl_internal::process::MAX_EXIT_HOOKS])() = {};

@@ -27,8 +27,8 @@
 #include <unistd.h>
 
 #include <hl/platform/process/process.h>
-#include <hl/platform/store/store.h>
 #include <hl/platform/store/connection.h>
+#include <hl/platform/store/store.h>
 
 namespace hl_internal::store {
 namespace {

@@ -2,9 +2,9 @@
 #include <sys/stat.h>
 
 #include <hl/platform/drives/drives.h>
+#include <hl/platform/store/connection.h>
 #include <hl/platform/store/store.h>
 #include <hl/platform/store/testing.h>
-#include <hl/platform/store/connection.h>
 
 using hl_internal::store::Fail;
 using hl_internal::store::Statement;

@@ -13,8 +13,8 @@
 #include <string>
 #include <sys/stat.h>
 
-#include <hl/platform/store/store.h>
 #include <hl/platform/store/connection.h>
+#include <hl/platform/store/store.h>
 
 namespace hl_internal::store {
 namespace {

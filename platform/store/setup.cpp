@@ -9,8 +9,8 @@
 #include <cctype>
 #include <cstring>
 
-#include <hl/platform/store/store.h>
 #include <hl/platform/os2.h>
+#include <hl/platform/store/store.h>
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <iostream>
 #include <sstream>
 
-#include <hl/platform/kbd/testing.h>
 #include <hl/console/console.h>
+#include <hl/platform/kbd/testing.h>
 #include <hl/platform/os2.h>
 
 class ConsoleTest : public ::testing::Test {

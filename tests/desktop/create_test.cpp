@@ -8,9 +8,9 @@
 
 #include "tests/desktop/platform_calls.h"
 #include "tests/support/harness.h"
+#include <hl/desktop/desktop.h>
 #include <hl/platform/store/store.h>
 #include <hl/platform/store/testing.h>
-#include <hl/desktop/desktop.h>
 
 using desktoptest::ClearStoreCalls;
 using desktoptest::StoreCall;

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "tests/support/harness.h"
+#include <hl/files/files.h>
 #include <hl/platform/drives/testing.h>
 #include <hl/platform/find/testing.h>
-#include <hl/files/files.h>
 #include <hl/platform/os2.h>
 
 namespace walktest {

@@ -9,8 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <hl/platform/process/process.h>
 #include <hl/platform/os2.h>
+#include <hl/platform/process/process.h>
 
 namespace {
 

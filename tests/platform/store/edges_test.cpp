@@ -18,9 +18,9 @@
 
 #include "tests/support/harness.h"
 #include "tests/support/privilege.h"
+#include <hl/platform/os2.h>
 #include <hl/platform/store/store.h>
 #include <hl/platform/store/testing.h>
-#include <hl/platform/os2.h>
 
 using hltest::RunResult;
 using hltest::ScopedEnv;

@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include "tests/support/harness.h"
+#include <hl/platform/os2.h>
 #include <hl/platform/store/store.h>
 #include <hl/platform/store/testing.h>
-#include <hl/platform/os2.h>
 
 using hltest::ScopedEnv;
 using hltest::TempDir;
