@@ -1,10 +1,10 @@
 // The hl command as a process: its standard output bytes and exit status.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "tests/support/harness.h"
 #include "tests/support/privilege.h"
+#include "tests/support/store.h"
 #include <hl/platform/os2.h>
 #include <hl/platform/store/store.h>
 #include <hl/platform/store/testing.h>
@@ -16,15 +16,9 @@ using hltest::TempDir;
 
 namespace {
 
-class HlCommand : public ::testing::Test {
+class HlCommand : public hltest::StoreFixture {
   protected:
-    TempDir dir;
-    std::string db = dir.file("store/desktop.db");
-    ScopedEnv storeEnv{"OS2_DESKTOP_DB", db};
-
-    RunResult Hl(const std::vector<std::string>& args) {
-        return RunHl(args, {.env = {{"OS2_DESKTOP_DB", db}}});
-    }
+    HlCommand() : StoreFixture("store/desktop.db") {}
 };
 
 TEST_F(HlCommand, DesktopHandleWithoutAStore) {
@@ -106,17 +100,10 @@ TEST_F(HlCommand, HostileArgumentsNeverCrashNorMatchAnotherObject) {
 // handle's low byte.
 TEST_F(HlCommand, LargeHandlesArePrintedUnsigned) {
     ASSERT_NE(WinCreateObject("WPProgram", "A", "", "<WP_DESKTOP>", 0), 0u);
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
-    sqlite3_busy_timeout(raw, 5000);
-    ASSERT_EQ(sqlite3_exec(raw,
-                           "INSERT INTO objects VALUES(2147483648, '<HALF>', 'WPProgram', 'H', "
-                           "'<WP_DESKTOP>'), (4294967295, '<TOP>', 'WPProgram', 'T', "
-                           "'<WP_DESKTOP>'), (2147483903, '<ODD>', 'WPProgram', 'O', "
-                           "'<WP_DESKTOP>')",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(raw);
+    ASSERT_TRUE(hltest::SqlExec(db, "INSERT INTO objects VALUES(2147483648, '<HALF>', "
+                                    "'WPProgram', 'H', '<WP_DESKTOP>'), (4294967295, '<TOP>', "
+                                    "'WPProgram', 'T', '<WP_DESKTOP>'), (2147483903, '<ODD>', "
+                                    "'WPProgram', 'O', '<WP_DESKTOP>')"));
     const std::pair<const char*, const char*> cases[] = {
         {"<HALF>", "2147483648"}, {"<TOP>", "4294967295"}, {"<ODD>", "2147483903"}};
     for (const auto& [id, digits] : cases) {

@@ -10,6 +10,7 @@
 #include "tests/support/harness.h"
 #include "tests/support/privilege.h"
 #include "tests/support/pty.h"
+#include "tests/support/store.h"
 #include <hl/platform/os2.h>
 #include <hl/platform/store/store.h>
 #include <hl/platform/store/testing.h>
@@ -22,31 +23,7 @@ namespace {
 
 const std::string PINES = "BACKGROUND=C:\\OS2\\BITMAP\\PINES.BMP;";
 
-// Everything the store holds, one line a row, for before-and-after checks.
-std::string Dump(const std::string& path) {
-    sqlite3* db = nullptr;
-    std::string out;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return "(cannot open)";
-    }
-    for (const char* sql :
-         {"SELECT * FROM objects ORDER BY handle", "SELECT * FROM settings ORDER BY handle, key",
-          "SELECT * FROM counters ORDER BY name"}) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) out += "(no table)\n";
-        while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
-            for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                const unsigned char* t = sqlite3_column_text(st, i);
-                out += (t ? reinterpret_cast<const char*>(t) : "NULL") + std::string("|");
-            }
-            out += "\n";
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return out;
-}
+using hltest::SqlDump;
 
 // The arguments as a trace shows them.
 std::string Join(const std::vector<std::string>& args) {
@@ -56,18 +33,9 @@ std::string Join(const std::vector<std::string>& args) {
     return out;
 }
 
-class TwCommand : public ::testing::Test {
+class TwCommand : public hltest::StoreFixture {
   protected:
-    TempDir dir;
-    std::string db = dir.file("store/desktop.db");
-    ScopedEnv storeEnv{"OS2_DESKTOP_DB", db};
-
-    RunResult Tw(const std::vector<std::string>& args) {
-        return hltest::RunTw(args, {.env = {{"OS2_DESKTOP_DB", db}}});
-    }
-    RunResult Hl(const std::vector<std::string>& args) {
-        return hltest::RunHl(args, {.env = {{"OS2_DESKTOP_DB", db}}});
-    }
+    TwCommand() : StoreFixture("store/desktop.db") {}
     // The settings tw shows for `object`, without the newline.
     std::string Shown(const std::string& object) {
         RunResult r = Tw({object});
@@ -200,10 +168,10 @@ TEST_F(TwCommand, TheRoundTripChangesNothing) {
     EXPECT_EQ(after.settings, before.settings);
 
     // From then on the store stays the same to the byte.
-    const std::string dump = Dump(db);
+    const std::string dump = SqlDump(db);
     ExpectDone(Tw({handle, Shown(handle)}));
     ExpectDone(Tw({"255189", Shown("255189")}));
-    EXPECT_EQ(Dump(db), dump);
+    EXPECT_EQ(SqlDump(db), dump);
 }
 
 TEST_F(TwCommand, UsageErrorsAndBadInputChangeNothing) {
@@ -246,10 +214,10 @@ TEST_F(TwCommand, UsageErrorsAndBadInputChangeNothing) {
         if (withStore) {
             ASSERT_TRUE(WinSetObjectData(255189, "A=1;"));
         }
-        const std::string before = Dump(db);
+        const std::string before = SqlDump(db);
         ExpectFailures(cases, 2);
         EXPECT_EQ(hltest::FileExists(dir.file("store")), withStore);
-        EXPECT_EQ(Dump(db), before);
+        EXPECT_EQ(SqlDump(db), before);
     }
 }
 
@@ -272,9 +240,9 @@ TEST_F(TwCommand, RefusedChangesSayWhyAndChangeNothing) {
          a + ": the setup's OBJECTID belongs to another object (ALREADY_EXISTS)"},
         {{a, "X=2;OBJECTID=B;"}, a + ": the setup's OBJECTID is ill-formed (INVALID_OBJECTID)"},
     };
-    const std::string before = Dump(db);
+    const std::string before = SqlDump(db);
     ExpectFailures(cases, 1);
-    EXPECT_EQ(Dump(db), before);
+    EXPECT_EQ(SqlDump(db), before);
 
     // A title that holds ";" cannot be shown as a setup string.
     const HOBJECT odd = WinCreateObject("WPProgram", "A;B", "", "<WP_DESKTOP>", 0);

@@ -8,6 +8,7 @@
 
 #include "tests/desktop/platform_calls.h"
 #include "tests/support/harness.h"
+#include "tests/support/store.h"
 #include <hl/desktop/desktop.h>
 #include <hl/platform/store/store.h>
 #include <hl/platform/store/testing.h>
@@ -44,11 +45,8 @@ class CaptureCout {
     std::streambuf* old_ = nullptr;
 };
 
-class DesktopTest : public ::testing::Test {
+class DesktopTest : public hltest::StoreFixture {
   protected:
-    TempDir dir;
-    std::string db = dir.file("desktop.db");
-    ScopedEnv storeEnv{"OS2_DESKTOP_DB", db};
     ScopedEnv driveEnv{"OS2_DRIVE_E", dir.path()};
 
     void SetUp() override {
@@ -56,12 +54,6 @@ class DesktopTest : public ::testing::Test {
         ClearStoreCalls();
     }
     void TearDown() override { hl_internal::store::FailSetObjectData(0); }
-
-    hl_internal::store::ObjectInfo Info(HOBJECT h) {
-        hl_internal::store::ObjectInfo info;
-        EXPECT_TRUE(hl_internal::store::QueryObjectInfo(h, info)) << h;
-        return info;
-    }
 };
 
 std::string Setting(const hl_internal::store::ObjectInfo& info, const std::string& key) {

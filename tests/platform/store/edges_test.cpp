@@ -18,6 +18,7 @@
 
 #include "tests/support/harness.h"
 #include "tests/support/privilege.h"
+#include "tests/support/store.h"
 #include <hl/platform/os2.h>
 #include <hl/platform/store/store.h>
 #include <hl/platform/store/testing.h>
@@ -81,15 +82,9 @@ template <typename Call> Clock::duration Timed(Call call) {
     return Clock::now() - start;
 }
 
-class StoreEdges : public ::testing::Test {
+class StoreEdges : public hltest::StoreFixture {
   protected:
-    TempDir dir;
-    std::string db = dir.file("desktop.db");
-    ScopedEnv storeEnv{"OS2_DESKTOP_DB", db};
-
-    HOBJECT Create(const std::string& setup) {
-        return WinCreateObject("WPProgram", "Title", setup.c_str(), "<WP_DESKTOP>", 0);
-    }
+    using StoreFixture::Hl;
     RunResult Hl(const std::string& id, const std::string& store) {
         return hltest::RunHl({id}, {.env = {{"OS2_DESKTOP_DB", store}}, .timeoutSeconds = 30});
     }
@@ -303,10 +298,7 @@ TEST_F(StoreEdges, StoreLeftInWalModeIsSwitchedByTheNextChange) {
         return r.out.substr(0, r.out.find('\n'));
     };
     const std::string old = write("OLD", "3");
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(raw);
+    ASSERT_TRUE(hltest::SqlExec(db, "PRAGMA journal_mode=WAL"));
     EXPECT_EQ(Hl("<OLD_0>", db).out, old);
 
     const std::string added = write("NEW", "1");
@@ -314,13 +306,7 @@ TEST_F(StoreEdges, StoreLeftInWalModeIsSwitchedByTheNextChange) {
     EXPECT_EQ(Hl("<NEW_0>", db).out, added);
     for (const char* side : {"-wal", "-shm", "-journal"})
         EXPECT_FALSE(hltest::FileExists(db + side)) << side;
-    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* mode = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA journal_mode", -1, &mode, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "delete");
-    sqlite3_finalize(mode);
-    sqlite3_close(raw);
+    EXPECT_EQ(hltest::SqlValue(db, "PRAGMA journal_mode"), "delete");
 }
 
 // Blanks and tabs around a key are not part of it; a value is kept as

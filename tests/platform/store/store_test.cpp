@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "tests/support/harness.h"
+#include "tests/support/store.h"
 #include <hl/platform/os2.h>
 #include <hl/platform/store/store.h>
 #include <hl/platform/store/testing.h>
@@ -23,38 +24,8 @@ using hltest::TempDir;
 
 namespace {
 
-class StoreTest : public ::testing::Test {
-  protected:
-    TempDir dir;
-    std::string db = dir.file("desktop.db");
-    ScopedEnv storeEnv{"OS2_DESKTOP_DB", db};
-
-    HOBJECT Create(const std::string& setup, const char* cls = "WPProgram",
-                   const char* location = "<WP_DESKTOP>", ULONG flags = 0) {
-        return WinCreateObject(cls, "Title", setup.c_str(), location, flags);
-    }
-    hl_internal::store::ObjectInfo Info(HOBJECT h) {
-        hl_internal::store::ObjectInfo info;
-        EXPECT_TRUE(hl_internal::store::QueryObjectInfo(h, info)) << h;
-        return info;
-    }
-};
-
-// Runs one SQL statement on the store file and returns the first column of
-// the first row.
-std::string Sql(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    std::string out;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
-            out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return out;
-}
+using StoreTest = hltest::StoreFixture;
+using hltest::SqlValue;
 
 TEST_F(StoreTest, WellKnownObjectsAnswerWithoutAStoreAndNoFileIsCreated) {
     const std::pair<const char*, HOBJECT> known[] = {
@@ -121,7 +92,7 @@ TEST_F(StoreTest, CreatedObjectIsStoredWithItsSettings) {
     struct stat st;
     ASSERT_EQ(stat(db.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(Sql(db, "PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(SqlValue(db, "PRAGMA journal_mode"), "delete");
     EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 255189u);
     EXPECT_EQ(hl_internal::store::ObjectCount(), 10);
 }
@@ -308,14 +279,15 @@ TEST_F(StoreTest, FailedCallsTellWhyThroughWinGetLastError) {
         {"read unknown", [&] { return !hl_internal::store::QueryObjectInfo(0x2FFFE, info); },
          WPERR_OBJECT_NOT_FOUND},
     };
-    const std::string before = Sql(db, "SELECT group_concat(handle || object_id) FROM objects");
+    const std::string before =
+        SqlValue(db, "SELECT group_concat(handle || object_id) FROM objects");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
         ASSERT_TRUE(c.fails());
         EXPECT_EQ(WinGetLastError(NULLHANDLE), (SEVERITY_ERROR << 16) | c.error);
         EXPECT_EQ(WinGetLastError(NULLHANDLE), 0u); // read once, then cleared
     }
-    EXPECT_EQ(Sql(db, "SELECT group_concat(handle || object_id) FROM objects"), before);
+    EXPECT_EQ(SqlValue(db, "SELECT group_concat(handle || object_id) FROM objects"), before);
     // A call that succeeds leaves the last failure as it was.
     ASSERT_FALSE(WinSetObjectData(a, "X"));
     ASSERT_TRUE(WinSetObjectData(a, "X=1;"));
@@ -342,7 +314,7 @@ TEST_F(StoreTest, HostileIdsFindNothingAndChangeNothing) {
     }
     EXPECT_EQ(WinQueryObject(nullptr), 0u);
     EXPECT_EQ(hl_internal::store::ObjectCount(), 10);
-    EXPECT_EQ(Sql(db, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(SqlValue(db, "PRAGMA integrity_check"), "ok");
 }
 
 TEST_F(StoreTest, ObjectIdsOfUpTo255CharactersAreAcceptedLongerOnesRefused) {
@@ -528,8 +500,9 @@ TEST_F(StoreTest, EightWritersAtOnceLoseNothing) {
             handles.insert(r.out.substr(start, nl - start));
     }
     EXPECT_EQ(handles.size(), 4000u);
-    EXPECT_EQ(Sql(db, "SELECT COUNT(*) FROM objects WHERE object_id GLOB '<W[0-7]_*'"), "4000");
-    EXPECT_EQ(Sql(db, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(SqlValue(db, "SELECT COUNT(*) FROM objects WHERE object_id GLOB '<W[0-7]_*'"),
+              "4000");
+    EXPECT_EQ(SqlValue(db, "PRAGMA integrity_check"), "ok");
 }
 
 // Writers that find no store create it together: none of them fails while
@@ -556,8 +529,9 @@ TEST_F(StoreTest, EightWritersCreatingTheStoreTogetherAllSucceed) {
             t.join();
         for (const auto& r : results)
             EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(Sql(path, "SELECT COUNT(*) FROM objects WHERE object_id GLOB '<N[0-7]_*'"), "24");
-        EXPECT_EQ(Sql(path, "PRAGMA journal_mode"), "delete");
+        EXPECT_EQ(SqlValue(path, "SELECT COUNT(*) FROM objects WHERE object_id GLOB '<N[0-7]_*'"),
+                  "24");
+        EXPECT_EQ(SqlValue(path, "PRAGMA journal_mode"), "delete");
     }
 }
 
@@ -590,7 +564,7 @@ TEST_F(StoreTest, WriterKilledMidChangeLeavesAnIntactStore) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         close(out[0]);
-        EXPECT_EQ(Sql(db, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(SqlValue(db, "PRAGMA integrity_check"), "ok");
         size_t start = 0;
         for (size_t nl; (nl = got.find('\n', start)) != std::string::npos; start = nl + 1) {
             HOBJECT h = static_cast<HOBJECT>(std::stoul(got.substr(start, nl - start)));
