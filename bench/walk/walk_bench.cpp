@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     const int rc = ForEachFile(Print, "X:\\", ALL, FEF_RECURSE, 0);
     Flush();
     fflush(stdout);
-    fprintf(stderr, "entries %lu result %d overlapped %lu calls %lu\n", g_entries, rc,
-            hl_internal::find::OverlappedStatusReads(), hl_internal::find::SearchStatusCalls());
+    fprintf(stderr, "entries %lu result %d readahead %lu calls %lu\n", g_entries, rc,
+            hl_internal::find::ReadAheadRecords(), hl_internal::find::SearchStatusCalls());
     return 0;
 }
