@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -44,8 +45,9 @@
 namespace hl_internal::find {
 namespace {
 
-constexpr size_t BUDGET_ENTRIES = 32768;
-constexpr size_t NODE_MOST = 4096;
+constexpr size_t BUDGET_ENTRIES = 65536; // the most held at once
+constexpr size_t NODE_MOST = 32768;      // the most kept of one directory
+constexpr size_t CHUNK = 256; // entries reserved at a time by a read in progress
 constexpr int MOST_WORKERS = 8;
 constexpr int MOST_DESCRIPTORS = 64;
 constexpr ULONG ATTRIBUTE_BITS =
@@ -71,7 +73,6 @@ struct Node {
 
 struct Session {
     ULONG id = 0;
-    pid_t owner = 0;
     std::string pattern;
     bool matchAll = false;
     ULONG may = 0, must = 0;
@@ -83,25 +84,66 @@ struct Session {
     size_t charged = 0;
     int fds = 0; // descriptors held or being read
     bool stop = false;
+    bool full = false;    // the budget ran out: no worker begins until half is free
+    bool refused = false; // the host refused the first thread: no read-ahead
+    int mostWorkers = 0;
     int idle = 0;
-    bool consumerWaits = false;
+    const Node* awaited = nullptr; // the directory the calling thread waits for
     int suspended = 0;
-    std::condition_variable work, done;
+    std::condition_variable_any work, done;
     std::vector<pthread_t> threads;
 };
 
-std::mutex g_mutex;
+// A lock that spins a little before it sleeps: it is held for short steps
+// only, and sleeping on it would cost the walk more than the step.
+class Lock {
+  public:
+    Lock() {
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init(&attributes);
+        pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+        pthread_mutex_init(&mutex_, &attributes);
+        pthread_mutexattr_destroy(&attributes);
+    }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    void lock() { pthread_mutex_lock(&mutex_); }
+    void unlock() { pthread_mutex_unlock(&mutex_); }
+    bool try_lock() { return pthread_mutex_trylock(&mutex_) == 0; }
+
+  private:
+    pthread_mutex_t mutex_;
+};
+Lock g_mutex;
 Session* g_session = nullptr; // written on the calling thread only
 ULONG g_nextId = 2;
 bool g_refuseThreads = false;
 int g_lastWorkers = 0;
+unsigned long g_dbgEmpty = 0, g_dbgFull = 0, g_dbgFds = 0;
+unsigned long g_dbgWaits = 0, g_dbgSelf = 0, g_dbgTakes = 0, g_dbgIdle = 0;
 
 // What one read of a directory gave, made without the lock.
 struct Read {
     int fd = -1;
     std::shared_ptr<AheadListing> listing;
-    std::vector<std::string> subdirectories;
+    std::vector<std::shared_ptr<Node>> subdirectories; // not yet filed
 };
+
+// A subdirectory `name` of `parent`, the `index`th.
+std::shared_ptr<Node> Subdirectory(const std::shared_ptr<Node>& parent, const char* name,
+                                   size_t length, uint32_t index) {
+    auto child = std::make_shared<Node>();
+    child->key.reserve(parent->key.size() + 1);
+    child->key = parent->key;
+    child->key.push_back(index);
+    child->name.assign(name, length);
+    child->host.reserve(parent->host.size() + 1 + length);
+    child->host = parent->host == "/" ? "" : parent->host;
+    child->host += '/';
+    child->host += child->name;
+    child->parent = parent;
+    return child;
+}
 
 int Lift(int fd) {
     if (fd < 0 || fd > 2) return fd;
@@ -119,7 +161,22 @@ bool Wanted(const Session& s, const char* name, size_t length, unsigned char typ
 
 // Opens and lists directory `node` (relative to `parentFd` when that is
 // open) and reads the status of the entries the walk asks for.
-Read ReadDirectory(const Session& s, const Node& node, int parentFd) {
+// Reserves CHUNK more entries of the budget for the read of `node`; false
+// when the budget has no more. The directory the walk comes to first may go
+// beyond it (by NODE_MOST at most): the walk frees the budget only in its
+// order, so that directory would otherwise be cut short for later ones.
+bool Reserve(Session& s, Node& node) {
+    std::lock_guard<Lock> lock(g_mutex);
+    const bool first = !s.byKey.empty() && s.byKey.begin()->second.get() == &node;
+    if (s.charged + CHUNK > (first ? BUDGET_ENTRIES : BUDGET_ENTRIES / 2)) return false;
+    s.charged += CHUNK;
+    node.charged += CHUNK;
+    return true;
+}
+
+Read ReadDirectory(Session& s, const std::shared_ptr<Node>& self, int parentFd) {
+    Node& node = *self;
+    bool bounded = false; // entries beyond the bound are not kept
     Read out;
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     out.fd = Lift(parentFd >= 0 ? openat(parentFd, node.name.c_str(), flags)
@@ -137,11 +194,14 @@ Read ReadDirectory(const Session& s, const Node& node, int parentFd) {
             const char* name = entry->d_name;
             const size_t length = strlen(name);
             if (IsDotName(name) || !IsNameable(name, length)) continue;
-            if (listing.entries.size() >= NODE_MOST) {
+            if (!bounded && listing.entries.size() >= node.charged)
+                bounded = listing.entries.size() >= NODE_MOST || !Reserve(s, node);
+            if (bounded) {
                 // Beyond the bound only the subdirectories are noted.
                 if (entry->d_type == DT_DIR && name[0] != '.' &&
                     out.subdirectories.size() < NODE_MOST)
-                    out.subdirectories.emplace_back(name, length);
+                    out.subdirectories.push_back(Subdirectory(
+                        self, name, length, static_cast<uint32_t>(out.subdirectories.size())));
                 continue;
             }
             AheadEntry kept;
@@ -156,7 +216,8 @@ Read ReadDirectory(const Session& s, const Node& node, int parentFd) {
                 const StatusOutcome& o = kept.outcome;
                 if (o.kind == StatusOutcome::READ && S_ISDIR(o.mode) && !o.throughLink &&
                     name[0] != '.' && out.subdirectories.size() < NODE_MOST)
-                    out.subdirectories.emplace_back(name, length);
+                    out.subdirectories.push_back(Subdirectory(
+                        self, name, length, static_cast<uint32_t>(out.subdirectories.size())));
             }
             listing.entries.push_back(kept);
         }
@@ -184,23 +245,26 @@ void ReleaseParent(Session& s, Node& node) {
 int Begin(Session& s, Node& node) {
     s.waiting.erase(node.key);
     node.state = Node::READING;
-    node.charged = NODE_MOST;
-    s.charged += NODE_MOST;
+    node.charged = CHUNK;
+    s.charged += CHUNK;
     ++s.fds;
     return node.parentCounted ? node.parent->fd : -1;
 }
 
 // Files what the read of `node` gave, and the subdirectories it found as
 // waiting directories.
+void Grow(Session& s);
+
 void Finish(Session& s, const std::shared_ptr<Node>& node, Read& read) {
     ReleaseParent(s, *node);
+    if (s.full && s.charged <= BUDGET_ENTRIES / 4) s.full = false;
     const size_t entries = read.listing ? read.listing->entries.size() : 0;
     s.charged = s.charged - node->charged + entries;
     node->charged = entries;
     node->failed = read.fd < 0;
     node->listing = std::move(read.listing);
     node->state = Node::READY;
-    if (s.consumerWaits) s.done.notify_all();
+    if (s.awaited == node.get()) s.done.notify_one();
     if (read.fd < 0) {
         --s.fds;
         return;
@@ -215,14 +279,9 @@ void Finish(Session& s, const std::shared_ptr<Node>& node, Read& read) {
     }
     uint32_t index = 0;
     const bool keep = !read.subdirectories.empty() && s.fds <= s.fdCap / 2;
-    for (std::string& name : read.subdirectories) {
-        auto child = std::make_shared<Node>();
-        child->key = node->key;
-        child->key.push_back(index++);
-        child->host = node->host == "/" ? "/" + name : node->host + "/" + name;
+    for (std::shared_ptr<Node>& child : read.subdirectories) {
         if (s.byHost.count(child->host) != 0) continue;
-        child->name = std::move(name);
-        child->parent = node;
+        ++index;
         child->parentCounted = keep;
         if (keep) ++node->users;
         s.byHost[child->host] = child.get();
@@ -230,19 +289,53 @@ void Finish(Session& s, const std::shared_ptr<Node>& node, Read& read) {
         s.byKey[child->key] = std::move(child);
     }
     if (node->users == 0) CloseHeld(s, *node);
-    if (s.idle > 0 && index > 0) s.work.notify_all();
+    // More directories wait than workers are busy: one more worker, woken
+    // or made.
+    const size_t busy = s.threads.size() - static_cast<size_t>(s.idle);
+    if (index == 0 || s.full || s.waiting.size() <= busy) return;
+    if (s.idle > 0)
+        s.work.notify_one();
+    else
+        Grow(s);
 }
 
-bool CanBegin(const Session& s) {
-    return !s.waiting.empty() && s.charged + NODE_MOST <= BUDGET_ENTRIES && s.fds < s.fdCap;
+void* Work(void* argument);
+
+// One more worker when none is idle and the bound allows; the new thread
+// blocks every signal.
+void Grow(Session& s) {
+    if (s.stop || s.refused || s.idle > 0 || static_cast<int>(s.threads.size()) >= s.mostWorkers)
+        return;
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    pthread_t thread;
+    const bool made = !g_refuseThreads && pthread_create(&thread, nullptr, Work, &s) == 0;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (made) {
+        s.threads.push_back(thread);
+        g_lastWorkers = static_cast<int>(s.threads.size());
+    } else if (s.threads.empty()) {
+        s.refused = true;
+    }
+}
+
+// Whether a worker may begin a waiting directory; marks the budget full
+// when it has run out, so that the workers wait until half of it is free
+// again and then read in one burst rather than one directory a take.
+bool CanBegin(Session& s) {
+    if (s.waiting.empty() || s.full || s.fds >= s.fdCap) return false;
+    if (s.charged + CHUNK <= BUDGET_ENTRIES / 2) return true;
+    s.full = true;
+    return false;
 }
 
 void* Work(void* argument) {
     Session& s = *static_cast<Session*>(argument);
-    std::unique_lock<std::mutex> lock(g_mutex);
+    std::unique_lock<Lock> lock(g_mutex);
     for (;;) {
         while (!s.stop && !CanBegin(s)) {
-            ++s.idle;
+            ++s.idle; ++g_dbgIdle; if (s.waiting.empty()) ++g_dbgEmpty; else if (s.full) ++g_dbgFull; else ++g_dbgFds;
             s.work.wait(lock);
             --s.idle;
         }
@@ -250,7 +343,7 @@ void* Work(void* argument) {
         const std::shared_ptr<Node> node = s.byKey[*s.waiting.begin()];
         const int parentFd = Begin(s, *node);
         lock.unlock();
-        Read read = ReadDirectory(s, *node, parentFd);
+        Read read = ReadDirectory(s, node, parentFd);
         lock.lock();
         Finish(s, node, read);
     }
@@ -329,30 +422,35 @@ bool SplitSpec(PCSZ fileSpec, std::string& host, std::string& pattern) {
 
 std::shared_ptr<const AheadListing> TakeReadAhead(const std::string& host) {
     Session* session = g_session;
-    if (session == nullptr || session->suspended > 0 || session->owner != getpid())
-        return nullptr;
+    if (session == nullptr || session->suspended > 0 || session->refused) return nullptr;
     Session& s = *session;
-    std::unique_lock<std::mutex> lock(g_mutex);
+    std::unique_lock<Lock> lock(g_mutex);
+    ++g_dbgTakes;
     const auto found = s.byHost.find(host);
     if (found == s.byHost.end()) return nullptr;
     const std::shared_ptr<Node> node = s.byKey[found->second->key];
     if (node->state == Node::WAITING) {
         // No worker has begun it: read here rather than wait.
+        ++g_dbgSelf;
         const int parentFd = Begin(s, *node);
         lock.unlock();
-        Read read = ReadDirectory(s, *node, parentFd);
+        Read read = ReadDirectory(s, node, parentFd);
         lock.lock();
         Finish(s, node, read);
     }
+    if (node->state == Node::READING) ++g_dbgWaits;
     while (node->state == Node::READING) {
-        s.consumerWaits = true;
+        s.awaited = node.get();
         s.done.wait(lock);
-        s.consumerWaits = false;
+        s.awaited = nullptr;
     }
     for (auto at = s.byKey.begin(); at != s.byKey.end() && at->first < node->key;)
         at = Drop(s, at);
     Drop(s, s.byKey.find(node->key));
-    if (s.idle > 0) s.work.notify_all();
+    if (s.full && s.charged <= BUDGET_ENTRIES / 4) {
+        s.full = false;
+        if (s.idle > 0) s.work.notify_all();
+    }
     if (node->failed) return nullptr;
     return node->listing;
 }
@@ -362,7 +460,7 @@ std::shared_ptr<const AheadListing> TakeReadAhead(const std::string& host) {
 using namespace hl_internal::find;
 
 ULONG HostReadAheadBegin(PCSZ fileSpec, ULONG attributes) {
-    if (g_session != nullptr && g_session->owner == getpid()) {
+    if (g_session != nullptr) {
         ++g_session->suspended;
         return TOKEN_SUSPENDED;
     }
@@ -371,7 +469,8 @@ ULONG HostReadAheadBegin(PCSZ fileSpec, ULONG attributes) {
     const char* setting = getenv("OS2_FIND_READAHEAD");
     if (setting != nullptr && strcmp(setting, "0") == 0) return 0;
     const int cpus = UsableCpus();
-    const int workers = cpus <= 1 ? 0 : std::min(cpus, MOST_WORKERS);
+    int workers = cpus <= 1 ? 0 : std::min(cpus, MOST_WORKERS);
+    if (getenv("HL_WORKERS")) workers = atoi(getenv("HL_WORKERS"));
     const int fdCap = DescriptorCap();
     if (workers == 0 || fdCap < 2) return 0;
     std::string host, pattern;
@@ -385,7 +484,6 @@ ULONG HostReadAheadBegin(PCSZ fileSpec, ULONG attributes) {
     Session& s = *session;
     s.id = g_nextId++;
     if (g_nextId < 2) g_nextId = 2;
-    s.owner = getpid();
     s.pattern = pattern;
     s.matchAll = MatchesEveryName(pattern.data(), pattern.size());
     s.must = (attributes >> 8) & ATTRIBUTE_BITS;
@@ -397,40 +495,34 @@ ULONG HostReadAheadBegin(PCSZ fileSpec, ULONG attributes) {
     s.byKey[top->key] = std::move(top);
     s.waiting.insert(Key{});
 
-    // The workers take no signal: they go to the calling thread.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
-    for (int i = 0; i < workers && !g_refuseThreads; ++i) {
-        pthread_t thread;
-        if (pthread_create(&thread, nullptr, Work, &s) != 0) break;
-        s.threads.push_back(thread);
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    g_lastWorkers = static_cast<int>(s.threads.size());
-    if (s.threads.empty()) return 0; // the host refuses threads: the walk reads alone
+    s.mostWorkers = workers;
+    Grow(s); // the first worker: a host that refuses threads is known here
+    if (s.refused) return 0;
     g_session = session.release();
     return s.id;
 }
 
 void HostReadAheadEnd(ULONG token) {
     Session* session = g_session;
-    if (token == 0 || session == nullptr || session->owner != getpid()) return;
+    if (token == 0 || session == nullptr) return; // none, or left behind by fork
     if (token == TOKEN_SUSPENDED) {
         if (session->suspended > 0) --session->suspended;
         return;
     }
     if (token != session->id) return;
+    std::vector<pthread_t> threads;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<Lock> lock(g_mutex);
         session->stop = true;
         session->work.notify_all();
+        threads.swap(session->threads);
     }
-    for (const pthread_t thread : session->threads)
+    for (const pthread_t thread : threads)
         pthread_join(thread, nullptr);
     for (const int fd : session->held)
         close(fd);
     g_session = nullptr;
+    if (getenv("HL_DBG")) fprintf(stderr, "empty %lu full %lu fds %lu takes %lu waits %lu self %lu idle %lu threads %d\n", g_dbgEmpty, g_dbgFull, g_dbgFds, g_dbgTakes, g_dbgWaits, g_dbgSelf, g_dbgIdle, g_lastWorkers);
     delete session;
 }
 
