@@ -162,7 +162,8 @@ int ForEachFile(FileVisitor pfnVisit, const char* pszFileSpec, ULONG flAttr, ULO
                 ULONG ulUser) {
     if (pfnVisit == nullptr || pszFileSpec == nullptr)
         return static_cast<int>(ERROR_INVALID_PARAMETER);
-    if ((flFlags & FEF_RECURSE) == 0) return WalkLevel(pfnVisit, pszFileSpec, flAttr, flFlags, ulUser);
+    if ((flFlags & FEF_RECURSE) == 0)
+        return WalkLevel(pfnVisit, pszFileSpec, flAttr, flFlags, ulUser);
     const ReadAhead readAhead(pszFileSpec, flAttr);
     return WalkLevel(pfnVisit, pszFileSpec, flAttr, flFlags, ulUser);
 }

@@ -669,12 +669,13 @@ APIRET DosFindClose(HDIR hdir);
 // itself. So an entry made, removed or renamed before the search is seen as
 // without read-ahead; an entry's size and stamps may be those of the read
 // ahead, a little earlier. Records are made on the calling thread; the
-// workers block every signal. Held at once: at most 32768 entries (about
-// 5 MiB), descriptors within a quarter of the soft RLIMIT_NOFILE and 64
+// workers block every signal. Held at once: at most 65536 entries (about
+// 10 MiB), descriptors within a quarter of the soft RLIMIT_NOFILE and 64
 // (close-on-exec, never 0, 1 or 2). No read-ahead (token 0) when the
 // environment's OS2_FIND_READAHEAD is "0", the process may use one CPU only
 // (sched_getaffinity), the host refuses threads, or `fileSpec` is null or its
-// directory part is no OS/2 path. Workers: one for each usable CPU, at most 8. While one
+// directory part is no OS/2 path. Workers: up to one for each usable CPU,
+// at most 8, made as directories wait; HostReadAheadEnd joins them. While one
 // read-ahead runs, a second Begin suspends it until its matching End (a walk
 // called from a walk's visitor reads alone). A child made by fork inherits
 // none: its searches read alone.

@@ -3,9 +3,9 @@
 // pattern. Private to platform/find/ and its tests.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -120,7 +120,8 @@ struct StatusOutcome {
     uint16_t mode = 0;
     uint32_t mask = 0, nlink = 0, devMajor = 0, devMinor = 0;
     uint64_t ino = 0, size = 0, blocks = 0;
-    struct statx_timestamp atime {}, mtime{}, ctime{}, btime{};
+    struct statx_timestamp atime {
+    }, mtime{}, ctime{}, btime{};
 };
 
 // Makes the status reads of entry `name` (listing type `type`) of the open
@@ -192,7 +193,7 @@ struct Search {
     DirState before; // the directory's state from before this search read it
     long last = -1;  // listing.entries index of the entry returned last, or -1
     std::shared_ptr<const AheadListing> ahead; // what the read-ahead read of it, or null
-    size_t aheadAt = 0;                         // next entry of `ahead` expected
+    size_t aheadAt = 0;                        // next entry of `ahead` expected
 };
 
 // The record of directory `dirHost` itself as the search of its parent

@@ -10,17 +10,23 @@
 // of the keys, so a worker always takes the waiting directory of the
 // smallest key, and a search that takes a directory lets go of every one of
 // smaller key (the walk has gone past them).
-// Bounds: the entries held (read, or reserved by the reads in progress)
-// stay within BUDGET_ENTRIES; one directory holds at most NODE_MOST entries
-// (the rest is read at the visit) and NODE_MOST subdirectories read ahead;
-// descriptors held stay within a quarter of the soft RLIMIT_NOFILE and 64,
-// are close-on-exec and never 0, 1 or 2.
+// Bounds: the entries held (read, or reserved CHUNK at a time by the reads
+// in progress) stay within half of BUDGET_ENTRIES, except that the
+// directory the walk comes to first may take the rest; one directory holds
+// at most NODE_MOST entries (the rest is read at the visit) and NODE_MOST
+// subdirectories read ahead. When the budget runs out the workers wait
+// until three quarters of it are free again. Descriptors held (one for each
+// read in progress, and a parent's while its subdirectories are opened from
+// it, within half the bound) stay within a quarter of the soft
+// RLIMIT_NOFILE and 64; they are close-on-exec and never 0, 1 or 2.
+// Workers are made as directories wait and none is idle, up to the bound
+// HostReadAheadBegin sets; the first is made there, so that a host that
+// refuses threads leaves the walk reading alone from its start.
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
-#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -47,7 +53,7 @@ namespace {
 
 constexpr size_t BUDGET_ENTRIES = 65536; // the most held at once
 constexpr size_t NODE_MOST = 32768;      // the most kept of one directory
-constexpr size_t CHUNK = 256; // entries reserved at a time by a read in progress
+constexpr size_t CHUNK = 256;            // entries reserved at a time by a read in progress
 constexpr int MOST_WORKERS = 8;
 constexpr int MOST_DESCRIPTORS = 64;
 constexpr ULONG ATTRIBUTE_BITS =
@@ -119,8 +125,6 @@ Session* g_session = nullptr; // written on the calling thread only
 ULONG g_nextId = 2;
 bool g_refuseThreads = false;
 int g_lastWorkers = 0;
-unsigned long g_dbgEmpty = 0, g_dbgFull = 0, g_dbgFds = 0;
-unsigned long g_dbgWaits = 0, g_dbgSelf = 0, g_dbgTakes = 0, g_dbgIdle = 0;
 
 // What one read of a directory gave, made without the lock.
 struct Read {
@@ -154,7 +158,8 @@ int Lift(int fd) {
 
 bool Wanted(const Session& s, const char* name, size_t length, unsigned char type) {
     const ULONG hidden = IsHiddenName(name) ? FILE_HIDDEN : 0;
-    if (TypeMayPass(type, hidden, FILE_DIRECTORY, FILE_DIRECTORY)) return true; // the subdirectories
+    if (TypeMayPass(type, hidden, FILE_DIRECTORY, FILE_DIRECTORY))
+        return true; // the subdirectories
     return (s.matchAll || MatchName(s.pattern.data(), s.pattern.size(), name, length)) &&
            TypeMayPass(type, hidden, s.may, s.must);
 }
@@ -321,7 +326,7 @@ void Grow(Session& s) {
 }
 
 // Whether a worker may begin a waiting directory; marks the budget full
-// when it has run out, so that the workers wait until half of it is free
+// when it has run out, so that the workers wait until most of it is free
 // again and then read in one burst rather than one directory a take.
 bool CanBegin(Session& s) {
     if (s.waiting.empty() || s.full || s.fds >= s.fdCap) return false;
@@ -335,7 +340,7 @@ void* Work(void* argument) {
     std::unique_lock<Lock> lock(g_mutex);
     for (;;) {
         while (!s.stop && !CanBegin(s)) {
-            ++s.idle; ++g_dbgIdle; if (s.waiting.empty()) ++g_dbgEmpty; else if (s.full) ++g_dbgFull; else ++g_dbgFds;
+            ++s.idle;
             s.work.wait(lock);
             --s.idle;
         }
@@ -351,8 +356,8 @@ void* Work(void* argument) {
 }
 
 // Lets go of the directory at `at` of byKey.
-std::map<Key, std::shared_ptr<Node>>::iterator Drop(Session& s,
-                                                    std::map<Key, std::shared_ptr<Node>>::iterator at) {
+std::map<Key, std::shared_ptr<Node>>::iterator
+Drop(Session& s, std::map<Key, std::shared_ptr<Node>>::iterator at) {
     Node& node = *at->second;
     if (node.state == Node::WAITING) {
         s.waiting.erase(node.key);
@@ -412,8 +417,7 @@ bool SplitSpec(PCSZ fileSpec, std::string& host, std::string& pattern) {
     if (pattern.empty()) pattern = "*.*";
     const std::string directory(fileSpec, cut);
     hl_internal::drives::ResolvedPath resolved;
-    if (hl_internal::drives::ResolveOs2Path(directory.c_str(), resolved) != NO_ERROR)
-        return false;
+    if (hl_internal::drives::ResolveOs2Path(directory.c_str(), resolved) != NO_ERROR) return false;
     host = resolved.host;
     return true;
 }
@@ -425,20 +429,17 @@ std::shared_ptr<const AheadListing> TakeReadAhead(const std::string& host) {
     if (session == nullptr || session->suspended > 0 || session->refused) return nullptr;
     Session& s = *session;
     std::unique_lock<Lock> lock(g_mutex);
-    ++g_dbgTakes;
     const auto found = s.byHost.find(host);
     if (found == s.byHost.end()) return nullptr;
     const std::shared_ptr<Node> node = s.byKey[found->second->key];
     if (node->state == Node::WAITING) {
         // No worker has begun it: read here rather than wait.
-        ++g_dbgSelf;
         const int parentFd = Begin(s, *node);
         lock.unlock();
         Read read = ReadDirectory(s, node, parentFd);
         lock.lock();
         Finish(s, node, read);
     }
-    if (node->state == Node::READING) ++g_dbgWaits;
     while (node->state == Node::READING) {
         s.awaited = node.get();
         s.done.wait(lock);
@@ -469,15 +470,13 @@ ULONG HostReadAheadBegin(PCSZ fileSpec, ULONG attributes) {
     const char* setting = getenv("OS2_FIND_READAHEAD");
     if (setting != nullptr && strcmp(setting, "0") == 0) return 0;
     const int cpus = UsableCpus();
-    int workers = cpus <= 1 ? 0 : std::min(cpus, MOST_WORKERS);
-    if (getenv("HL_WORKERS")) workers = atoi(getenv("HL_WORKERS"));
+    const int workers = cpus <= 1 ? 0 : std::min(cpus, MOST_WORKERS);
     const int fdCap = DescriptorCap();
     if (workers == 0 || fdCap < 2) return 0;
     std::string host, pattern;
     if (!SplitSpec(fileSpec, host, pattern)) return 0;
 
-    static const bool registered =
-        pthread_atfork(OnForkPrepare, OnForkParent, OnForkChild) == 0;
+    static const bool registered = pthread_atfork(OnForkPrepare, OnForkParent, OnForkChild) == 0;
     if (!registered) return 0; // a child could not be told
 
     auto session = std::make_unique<Session>();
@@ -522,7 +521,6 @@ void HostReadAheadEnd(ULONG token) {
     for (const int fd : session->held)
         close(fd);
     g_session = nullptr;
-    if (getenv("HL_DBG")) fprintf(stderr, "empty %lu full %lu fds %lu takes %lu waits %lu self %lu idle %lu threads %d\n", g_dbgEmpty, g_dbgFull, g_dbgFds, g_dbgTakes, g_dbgWaits, g_dbgSelf, g_dbgIdle, g_lastWorkers);
     delete session;
 }
 
