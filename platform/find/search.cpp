@@ -29,7 +29,6 @@ constexpr size_t KEPT_SEARCHES = 4; // closed search areas kept for the next sea
 // Index = handle; 0 is never used, 1 is HDIR_SYSTEM.
 std::vector<std::unique_ptr<Search>> g_searches(2);
 int g_openCount = 0;
-long g_replayed = 0;   // searches served from the listing before them
 uint64_t g_checks = 0; // status reads made to see whether a directory changed
 std::vector<std::unique_ptr<Search>> g_spare; // closed, ready to be used again
 
@@ -213,7 +212,6 @@ APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, 
         bool reused = true;
         if (CanReplay(g_lastClosed, must)) {
             opened.replay = true;
-            ++g_replayed;
             std::swap(opened.listing, g_lastClosed.listing);
         } else if (lseek(g_lastClosed.fd, 0, SEEK_SET) == 0) {
             std::swap(opened.prior, g_lastClosed.listing);
@@ -302,8 +300,4 @@ APIRET DosFindClose(HDIR hdir) {
 
 int hl_internal::find::OpenSearchCount() {
     return g_openCount;
-}
-
-long hl_internal::find::ReplayedSearchCount() {
-    return g_replayed;
 }

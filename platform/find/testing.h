@@ -11,10 +11,6 @@ namespace hl_internal::find {
 // Number of searches open now.
 int OpenSearchCount();
 
-// Number of searches so far served from the listing of the search before
-// them instead of reading their directory again (see above).
-long ReplayedSearchCount();
-
 // How many seconds old a directory's times must be, when read before a
 // search of it, for the next search of it to be served from that search's
 // listing (2 unless set; tests set 0 and let the clock move on between
