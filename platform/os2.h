@@ -675,10 +675,11 @@ APIRET DosFindClose(HDIR hdir);
 // environment's OS2_FIND_READAHEAD is "0", the process may use one CPU only
 // (sched_getaffinity), the host refuses threads, or `fileSpec` is null or its
 // directory part is no OS/2 path. Workers: up to one for each usable CPU,
-// at most 8, made as directories wait; HostReadAheadEnd joins them. While one
+// at most 8, made as directories wait, named "hl-readahead";
+// HostReadAheadEnd joins them. While one
 // read-ahead runs, a second Begin suspends it until its matching End (a walk
-// called from a walk's visitor reads alone). A child made by fork inherits
-// none: its searches read alone.
+// called from a walk's visitor reads alone). A child made by fork while a
+// read-ahead runs inherits none and never begins one: its walks read alone.
 //   HostReadAheadBegin("E:\data\*.txt", 0) => a token, 0 when there is none
 ULONG HostReadAheadBegin(PCSZ fileSpec, ULONG attributes);
 

@@ -23,6 +23,7 @@
 // HostReadAheadBegin sets; the first is made there, so that a host that
 // refuses threads leaves the walk reading alone from its start.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -124,7 +125,8 @@ Lock g_mutex;
 Session* g_session = nullptr; // written on the calling thread only
 ULONG g_nextId = 2;
 bool g_refuseThreads = false;
-int g_lastWorkers = 0;
+bool g_forkedFromWalk = false; // made by fork while a read-ahead ran: reads alone
+std::atomic<int> g_lastWorkers{0};
 
 // What one read of a directory gave, made without the lock.
 struct Read {
@@ -336,6 +338,7 @@ bool CanBegin(Session& s) {
 }
 
 void* Work(void* argument) {
+    pthread_setname_np(pthread_self(), "hl-readahead");
     Session& s = *static_cast<Session*>(argument);
     std::unique_lock<Lock> lock(g_mutex);
     for (;;) {
@@ -381,10 +384,13 @@ void OnForkParent() {
 }
 
 // The child has none of the workers: the read-ahead it inherited is left
-// (its descriptors closed), and its walk goes on without one.
+// (its descriptors closed), and its walks go on without one: a child of a
+// process with threads makes none of its own (POSIX lets it call only
+// async-signal-safe functions, which thread creation is not).
 void OnForkChild() {
     g_mutex.unlock();
     if (g_session == nullptr) return;
+    g_forkedFromWalk = true;
     for (const int fd : g_session->held)
         close(fd);
     g_session->held.clear();
@@ -466,7 +472,7 @@ ULONG HostReadAheadBegin(PCSZ fileSpec, ULONG attributes) {
         return TOKEN_SUSPENDED;
     }
     g_lastWorkers = 0;
-    if (fileSpec == nullptr) return 0;
+    if (fileSpec == nullptr || g_forkedFromWalk) return 0;
     const char* setting = getenv("OS2_FIND_READAHEAD");
     if (setting != nullptr && strcmp(setting, "0") == 0) return 0;
     const int cpus = UsableCpus();
@@ -495,7 +501,10 @@ ULONG HostReadAheadBegin(PCSZ fileSpec, ULONG attributes) {
     s.waiting.insert(Key{});
 
     s.mostWorkers = workers;
-    Grow(s); // the first worker: a host that refuses threads is known here
+    {
+        std::lock_guard<Lock> lock(g_mutex);
+        Grow(s); // the first worker: a host that refuses threads is known here
+    }
     if (s.refused) return 0;
     g_session = session.release();
     return s.id;

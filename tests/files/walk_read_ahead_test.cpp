@@ -40,8 +40,23 @@ int CountEntries(const char* folder) {
     return count;
 }
 
-int Threads() {
-    return CountEntries("/proc/self/task") - 2;
+// Threads of the process that are the read-ahead's.
+int ReadAheadThreads() {
+    int count = 0;
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr) return -1;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        FILE* comm =
+            fopen(("/proc/self/task/" + std::string(entry->d_name) + "/comm").c_str(), "r");
+        if (comm == nullptr) continue;
+        char name[32] = "";
+        if (fgets(name, sizeof name, comm) != nullptr && std::string(name) == "hl-readahead\n")
+            ++count;
+        fclose(comm);
+    }
+    closedir(dir);
+    return count;
 }
 
 int Descriptors() {
@@ -145,7 +160,7 @@ class WalkReadAheadTest : public WalkTest {
         if (hl_internal::find::ReadAheadWorkers() > 0) {
             EXPECT_GT(hl_internal::find::ReadAheadRecords(), records);
         }
-        EXPECT_EQ(Threads(), 1);
+        EXPECT_EQ(ReadAheadThreads(), 0);
     }
 
     static bool OneCpu() {
@@ -227,13 +242,23 @@ TEST_F(WalkReadAheadTest, HostileTreesGiveTheSameVisits) {
 TEST_F(WalkReadAheadTest, NothingIsLeftBehind) {
     const int descriptors = Descriptors();
     // A visitor that stops every list at its first entry: most of what was
-    // read ahead is never asked for.
+    // read ahead is never asked for. It sees the workers while they run.
+    static int seen = 0;
+    seen = 0;
+    recorder_.onVisit = [](const FILEFINDBUF3&, const std::string&) {
+        seen = std::max(seen, ReadAheadThreads());
+        return false;
+    };
     recorder_.stopValue = 9;
     EXPECT_EQ(Walk("E:\\data\\*", ALL, FEF_RECURSE), 18);
-    EXPECT_EQ(Threads(), 1);
+    if (!OneCpu()) {
+        EXPECT_GT(seen, 0);
+    }
+    EXPECT_EQ(ReadAheadThreads(), 0);
     EXPECT_EQ(Descriptors(), descriptors);
     // A walk from a visitor is a walk of its own.
     recorder_.stopValue = 0;
+    recorder_.onVisit = nullptr;
     static int nested = 0;
     nested = 0;
     recorder_.onVisit = [](const FILEFINDBUF3&, const std::string& path) {
@@ -261,19 +286,18 @@ TEST_F(WalkReadAheadTest, ForkInAVisitor) {
         childResult = InChild([] {
             Recorder inner;
             g_recorder = &inner;
-            // The parent's read-ahead goes on in the parent only: here the
-            // walk's searches read alone, and a walk of the child's own
-            // sees the whole tree.
+            // The parent's read-ahead goes on in the parent only: a walk of
+            // the child's own reads alone and sees the whole tree.
             const int rc = ForEachFile(RecordingVisitor, "E:\\data\\*.txt", 0, FEF_RECURSE, 0);
             if (rc != 18) return 1;
             if (inner.visits.size() != 85u) return 2;
-            return 0;
+            return hl_internal::find::ReadAheadWorkers() == 0 && ReadAheadThreads() == 0 ? 0 : 3;
         });
         return false;
     };
     const int descriptors = Descriptors();
     Compare("E:\\data\\*.txt", 0, FEF_RECURSE);
-    EXPECT_EQ(childResult, 0) << "1: result, 2: visits, 90+: ended by a signal";
+    EXPECT_EQ(childResult, 0) << "1: result, 2: visits, 3: threads, 90+: ended by a signal";
     EXPECT_EQ(Descriptors(), descriptors);
 }
 
@@ -291,7 +315,7 @@ TEST_F(WalkReadAheadTest, DescriptorLimitOfTwenty) {
         Compare("E:\\data\\*.txt", 0, FEF_RECURSE);
         if (::testing::Test::HasFailure()) return 2;
         if (recorder_.visits.size() != 85u + 40u) return 3;
-        return Descriptors() == descriptors && Threads() == 1 ? 0 : 4;
+        return Descriptors() == descriptors && ReadAheadThreads() == 0 ? 0 : 4;
     });
     EXPECT_EQ(result, 0) << "2: visits differ, 3: visits missing, 4: left behind";
 }
