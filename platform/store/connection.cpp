@@ -1,8 +1,7 @@
-// The store's file, its writing connection and the wait for other
-// processes' locks.
+// The store's SQLite connections: how they are opened, how they wait for
+// other processes' locks, and what a file must hold to be the store.
 //
-// One SQLite database per user. It is created on the first change, mode
-// 0600, with the well-known objects in it. It keeps a rollback journal
+// One SQLite database per user. It keeps a rollback journal
 // (journal_mode=DELETE): a reader then needs nothing but the database file
 // and a read lock on it, so that a query writes no file and needs no write
 // access to the folder; a writer's journal lives only while its transaction
@@ -10,12 +9,13 @@
 // power cut as well as a killed process.
 //
 // Every wait for another process's lock (a read lock, BEGIN IMMEDIATE, the
-// commit's exclusive lock, a journal-mode switch) is bounded by one clock per
-// call: the busy handler gives up kBusyTimeoutMs after the call began,
-// whatever lock the other process holds and however often SQLite asks.
-// Every writing transaction is BEGIN IMMEDIATE so that it waits for the write
-// lock at its start instead of failing when it upgrades.
+// commit's exclusive lock) is bounded by one clock per call: the busy
+// handler gives up kBusyTimeoutMs after the call began, whatever lock the
+// other process holds and however often SQLite asks. Every writing
+// transaction is BEGIN IMMEDIATE so that it waits for the write lock at its
+// start instead of failing when it upgrades.
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -26,68 +26,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <hl/platform/process/process.h>
 #include <hl/platform/store/connection.h>
 #include <hl/platform/store/store.h>
 
 namespace hl_internal::store {
 namespace {
 
-struct Connection {
-    std::string path;
-    sqlite3* db = nullptr;
-};
-Connection g_write;
-
 using Clock = std::chrono::steady_clock;
 Clock::time_point g_waitEnds;
-
-void Close(Connection& c) {
-    if (c.db) sqlite3_close_v2(c.db);
-    c.db = nullptr;
-    c.path.clear();
-}
-
-// Creates every missing folder of `dir` with mode 0700, whatever the umask.
-bool MakeDirs(const std::string& dir) {
-    if (dir.empty()) return true;
-    struct stat st;
-    if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    size_t slash = dir.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakeDirs(dir.substr(0, slash))) return false;
-    if (mkdir(dir.c_str(), 0700) == 0) return chmod(dir.c_str(), 0700) == 0;
-    return errno == EEXIST;
-}
-
-// Creates the store's file, or opens it when it is there (the path may be a
-// symbolic link). A file still empty gets mode 0600 whatever the umask;
-// SQLite gives its journal the mode of the database file. False when it
-// cannot be had as a regular file; opening never blocks (O_NONBLOCK: a FIFO
-// or a device is refused at once).
-bool MakeStoreFile(const std::string& path) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok =
-        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_size != 0 || fchmod(fd, 0600) == 0);
-    close(fd);
-    return ok;
-}
-
-// Closing the writing connection when the process ends lets it check a
-// store still in WAL mode back into its file. A reading connection holds no
-// lock between calls and is left to the process's end.
-void CloseAll() {
-    Close(g_write);
-}
 
 // Waits a little for a lock and says whether to try again, never past the
 // call's clock. The waits are short (50 us doubling up to 1 ms) and each is
 // lengthened by a random part of itself: another writer that commits and
 // begins again at once holds the lock nearly all the time, and only a waiter
 // that tries often, and not in step with the others, finds it free between
-// two of its transactions. (Waits of 10 ms let a busy writer starve the
-// others past the busy timeout.)
+// two of its transactions.
 int OnBusy(void*, int tries) {
     const auto left = g_waitEnds - Clock::now();
     if (left <= Clock::duration::zero()) return 0;
@@ -125,78 +78,94 @@ CREATE TABLE IF NOT EXISTS counters(
 INSERT OR IGNORE INTO counters VALUES('abstract', 131073), ('filesystem', 196609);
 )sql";
 
-// The journal mode is a property of the file. A store left in WAL mode (by
-// an earlier version) is switched to the rollback journal; that takes the
-// file's exclusive lock, which SQLite asks for once without waiting: when
-// another process has the store open, the store stays in WAL mode for now,
-// which serves writers as well, and a later writer switches it.
-bool UseRollbackJournal(sqlite3* db) {
-    std::string journal;
-    {
-        Statement mode(db, "PRAGMA journal_mode");
-        if (!mode.ok() || mode.step() != SQLITE_ROW) return false;
-        journal = mode.textColumn(0);
-    }
-    if (journal == "wal") {
-        Statement set(db, "PRAGMA journal_mode=DELETE");
-        if (set.ok()) set.step(); // busy: stays in WAL mode for now
-    }
-    return true;
-}
-
-// True when the store holds its tables already; false when it does not or
-// cannot be read now.
-bool IsFilledIn(sqlite3* db) {
-    int version = 0;
-    return UserVersion(db, &version) == SQLITE_ROW && version != 0;
-}
-
-// A store that holds its tables needs only a read to tell; one that does not
-// is filled in inside one write transaction, which looks again first (another
-// writer may have filled it in meanwhile).
-bool Initialise(sqlite3* db) {
-    if (!UseRollbackJournal(db)) return false;
-    if (!Exec(db, "PRAGMA journal_size_limit=1048576") ||
-        !Exec(db, "PRAGMA wal_autocheckpoint=100") || !Exec(db, "PRAGMA foreign_keys=ON"))
-        return false;
-    if (IsFilledIn(db)) return true;
-    return InWriteTransaction(db, [&] {
-        int version = 0;
-        if (UserVersion(db, &version) != SQLITE_ROW) return false;
-        if (version != 0) return true;
-        if (!Exec(db, kSchema)) return false;
-        Statement seed(db, "INSERT OR IGNORE INTO objects(handle, object_id, class, title, "
-                           "location) VALUES(?1, ?2, ?3, ?4, ?5)");
-        if (!seed.ok()) return false;
-        for (int i = 0; i < kWellKnownCount; ++i) {
-            const WellKnown& w = kWellKnown[i];
-            seed.bind(1, static_cast<long long>(w.handle))
-                .bind(2, w.objectId)
-                .bind(3, w.className)
-                .bind(4, w.title)
-                .bind(5, i == 0 ? "" : "<WP_DESKTOP>");
-            if (seed.step() != SQLITE_DONE) return false;
-            seed.reset();
-        }
-        return Exec(db, "PRAGMA user_version=1");
-    });
-}
+// What Examine finds in the store's schema: its entries and its tables'
+// columns, sorted.
+const char* const kEntries =
+    "index:sqlite_autoindex_objects_1 table:counters table:objects table:settings";
+const char* const kColumns = "counters.name counters.next objects.class objects.handle "
+                             "objects.location objects.object_id objects.title "
+                             "settings.handle settings.key settings.value";
+const char* const kExamine = R"sql(
+SELECT (SELECT user_version FROM pragma_user_version),
+       (SELECT application_id FROM pragma_application_id),
+       (SELECT group_concat(t, ' ') FROM
+            (SELECT type || ':' || name AS t FROM sqlite_schema ORDER BY t)),
+       (SELECT group_concat(t, ' ') FROM
+            (SELECT m.name || '.' || p.name AS t
+             FROM sqlite_schema AS m, pragma_table_info(m.name) AS p
+             WHERE m.type = 'table' ORDER BY t)))sql";
 
 } // namespace
 
-int UserVersion(sqlite3* db, int* version) {
-    Statement read(db, "PRAGMA user_version");
-    const int rc = read.ok() ? read.step() : sqlite3_extended_errcode(db);
-    if (rc == SQLITE_ROW) *version = read.intColumn(0);
-    return rc;
+Verdict Examine(sqlite3* db, const std::string& path, int* rc) {
+    Statement read(db, kExamine);
+    *rc = read.ok() ? read.step() : sqlite3_extended_errcode(db);
+    if (*rc != SQLITE_ROW) {
+        FaultOfStore(db, path, false);
+        return Verdict::kFault;
+    }
+    *rc = SQLITE_OK;
+    const long long version = read.intColumn(0);
+    const long long id = read.intColumn(1);
+    const std::string entries = read.textColumn(2);
+    const std::string columns = read.textColumn(3);
+    auto refuse = [&](StoreProblem problem, const std::string& what) {
+        SetFault(problem, path, what);
+        return Verdict::kFault;
+    };
+    if (id != 0 && id != kApplicationId)
+        return refuse(StoreProblem::kNotAStore,
+                      "another program's database (application id " + std::to_string(id) + ")");
+    if (version == 0 && entries.empty()) return Verdict::kEmpty;
+    if (version > kSchemaVersion)
+        return refuse(StoreProblem::kNewerVersion, "schema version " + std::to_string(version));
+    if (version != kSchemaVersion)
+        return refuse(StoreProblem::kNotAStore,
+                      "a database of schema version " + std::to_string(version));
+    if (entries != kEntries || columns != kColumns)
+        return refuse(StoreProblem::kNotAStore, "its tables are not the desktop store's");
+    return id == 0 ? Verdict::kAdopt : Verdict::kStore;
+}
+
+bool FillIn(sqlite3* db) {
+    if (!Exec(db, kSchema)) return false;
+    Statement seed(db, "INSERT OR IGNORE INTO objects(handle, object_id, class, title, "
+                       "location) VALUES(?1, ?2, ?3, ?4, ?5)");
+    if (!seed.ok()) return false;
+    for (const WellKnown& w : kWellKnown) {
+        seed.bind(1, static_cast<long long>(w.handle))
+            .bind(2, w.objectId)
+            .bind(3, w.className)
+            .bind(4, w.title)
+            .bind(5, w.location);
+        if (seed.step() != SQLITE_DONE) return false;
+        seed.reset();
+    }
+    const std::string mark = "PRAGMA application_id=" + std::to_string(kApplicationId) +
+                             "; PRAGMA user_version=" + std::to_string(kSchemaVersion);
+    return Exec(db, mark.c_str());
+}
+
+bool KeptInWalMode(const std::string& file) {
+    struct stat st;
+    if (lstat((file + "-wal").c_str(), &st) == 0) return true;
+    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false; // SQLite's open then says why
+    unsigned char header[20];
+    const bool wal = pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+                     std::memcmp(header, "SQLite format 3", 16) == 0 &&
+                     (header[18] == 2 || header[19] == 2);
+    close(fd);
+    return wal;
 }
 
 bool Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-void StartWaiting() {
+void BeginCall() {
     g_waitEnds = Clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    SetFault(StoreProblem::kNone, std::string(), std::string());
 }
 
 sqlite3* Open(const std::string& path, int flags) {
@@ -207,7 +176,10 @@ sqlite3* Open(const std::string& path, int flags) {
     }();
     (void)configured;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
+    // `path` starts with "/" or "./" (Locate): never "file:", so no build of
+    // SQLite takes it as a URI.
+    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) == SQLITE_OK)
         return db;
     sqlite3_close_v2(db);
     return nullptr;
@@ -216,35 +188,6 @@ sqlite3* Open(const std::string& path, int flags) {
 void Configure(sqlite3* db) {
     sqlite3_busy_handler(db, OnBusy, nullptr);
     sqlite3_extended_result_codes(db, 1);
-}
-
-sqlite3* WriteConnection() {
-    StartWaiting();
-    std::string path = hl_internal::store::StorePath();
-    if (!SideFilesAreFiles(path)) return nullptr;
-    if (g_write.db && g_write.path == path) return g_write.db;
-    Close(g_write);
-    if (path.empty()) return nullptr;
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakeDirs(path.substr(0, slash))) return nullptr;
-    if (!MakeStoreFile(path)) return nullptr;
-    sqlite3* db = Open(path, SQLITE_OPEN_READWRITE);
-    if (db == nullptr) return nullptr;
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        std::atexit(CloseAll);
-        hl_internal::process::OnDirectExit(CloseAll);
-    }
-    Configure(db);
-    if (!Initialise(db)) {
-        NoteConnectionFailure(sqlite3_extended_errcode(db));
-        sqlite3_close_v2(db);
-        return nullptr;
-    }
-    g_write.db = db;
-    g_write.path = path;
-    return db;
 }
 
 Statement::Statement(sqlite3* db, const char* sql) {
