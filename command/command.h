@@ -93,11 +93,11 @@ const char* ParseHandle(const char* text, HOBJECT* handle);
 std::string DescribeArgument(const char* text);
 
 // A path (or a few words about one) as a message shows it: escaped as
-// DescribeArgument escapes, and at most 80 characters, the middle of a
-// longer one left out as "...".
+// DescribeArgument escapes, and at most `longest` characters (at least 8),
+// the middle of a longer one left out as "...".
 //   "/home/u/.local/share/os2-desktop/desktop.db" => the same
 //   "/a" repeated 40000 times => "/a/a/.../a/a" (80 characters)
-std::string DescribePath(const std::string& path);
+std::string DescribePath(const std::string& path, std::size_t longest = 80);
 
 // The settings of `info` as one setup string: "OBJECTID=<id>;" when the
 // object has an ID, "TITLE=title;", then every other setting "KEY=value;"

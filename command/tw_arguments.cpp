@@ -9,7 +9,6 @@
 namespace {
 
 constexpr std::size_t kShownLength = 40;
-constexpr std::size_t kShownPathLength = 80;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -137,15 +136,15 @@ std::string hl_internal::command::DescribeArgument(const char* text) {
     return shown;
 }
 
-std::string hl_internal::command::DescribePath(const std::string& path) {
+std::string hl_internal::command::DescribePath(const std::string& path, std::size_t longest) {
     const std::vector<std::string> chars = Characters(path.data(), path.size());
     std::string shown;
-    if (chars.size() <= kShownPathLength) {
+    if (chars.size() <= longest) {
         for (const std::string& c : chars)
             shown += c;
         return shown;
     }
-    const std::size_t head = kShownPathLength / 2 - 2, tail = kShownPathLength - head - 3;
+    const std::size_t head = longest / 2 - 2, tail = longest - head - 3;
     for (std::size_t i = 0; i < head; ++i)
         shown += chars[i];
     shown += "...";

@@ -60,7 +60,7 @@ std::string hl_internal::command::TwReason(unsigned error,
     std::string out =
         std::string(words) + " (" + ObjectErrorName(static_cast<int>(error)) + ")";
     if (!fault.path.empty()) out += ": " + DescribePath(fault.path);
-    if (!fault.detail.empty()) out += ": " + DescribePath(fault.detail);
+    if (!fault.detail.empty()) out += ": " + DescribePath(fault.detail, 160);
     return out;
 }
 

@@ -82,7 +82,9 @@ void FaultOfStore(sqlite3* db, const std::string& path, bool writing) {
     }
     if (IsBusy(rc)) problem = StoreProblem::kBusy;
     std::string detail = why;
-    if (problem == StoreProblem::kNeedsRecovery)
+    if (problem == StoreProblem::kBusy)
+        detail.clear(); // the problem says it all
+    else if (problem == StoreProblem::kNeedsRecovery)
         detail = "a killed writer's journal waits to be rolled back by a user who may write the "
                  "store and its folder";
     else if (problem == StoreProblem::kNotAStore)

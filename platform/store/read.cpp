@@ -8,7 +8,8 @@
 // Before SQLite opens the path, it is walked (Locate) and checked to be a
 // regular file, so that a FIFO, a socket, a device or a directory is never
 // opened (an open of a FIFO for reading would wait for a writer), and so
-// are the files SQLite looks for beside it.
+// are the files SQLite looks for beside it. A path that cannot hold a file
+// (a file on the way, longer than the host takes) has no store either.
 //
 // The connection is kept for the process's later calls as long as the file
 // at the store's path is the one it has open (device and inode, one stat a
@@ -69,7 +70,9 @@ sqlite3* ReadConnection(bool* none) {
     }
     Place place;
     if (!Locate(path, place)) {
-        FailOnFault(false);
+        // A path the host cannot take, or with a file on the way, holds no store.
+        *none = LastStoreFault().problem == StoreProblem::kBadPath;
+        if (!*none) FailOnFault(false);
         return nullptr;
     }
     if (!place.exists || !S_ISREG(place.st.st_mode) || place.st.st_size == 0) {
