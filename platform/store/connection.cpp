@@ -117,6 +117,7 @@ Verdict Examine(sqlite3* db, const std::string& path, int* rc) {
         return refuse(StoreProblem::kNotAStore,
                       "another program's database (application id " + std::to_string(id) + ")");
     if (version == 0 && entries.empty()) return Verdict::kEmpty;
+    if (version == 0) return refuse(StoreProblem::kNotAStore, "its tables are not the desktop store's");
     if (version > kSchemaVersion)
         return refuse(StoreProblem::kNewerVersion, "schema version " + std::to_string(version));
     if (version != kSchemaVersion)

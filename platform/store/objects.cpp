@@ -113,11 +113,16 @@ bool Apply(sqlite3* db, HOBJECT handle, const std::map<std::string, std::string>
             s.bind(1, title->second).bind(2, static_cast<long long>(handle)).step() != SQLITE_DONE)
             return false;
     }
+    // The ID and the title live in their columns only.
+    Statement stale(db, "DELETE FROM settings WHERE handle = ?1 AND key IN ('OBJECTID', 'TITLE')");
+    if (!stale.ok() || stale.bind(1, static_cast<long long>(handle)).step() != SQLITE_DONE)
+        return false;
     Statement put(db, "INSERT INTO settings(handle, key, value) VALUES(?1, ?2, ?3) "
                       "ON CONFLICT(handle, key) DO UPDATE SET value = excluded.value "
                       "WHERE value IS NOT excluded.value");
     if (!put.ok()) return false;
     for (const auto& [key, value] : settings) {
+        if (key == "OBJECTID" || key == "TITLE") continue;
         put.bind(1, static_cast<long long>(handle)).bind(2, key).bind(3, value);
         if (put.step() != SQLITE_DONE) return false;
         put.reset();

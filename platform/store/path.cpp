@@ -50,8 +50,9 @@ bool Locate(const std::string& path, Place& out) {
     if (path.size() >= PATH_MAX) return BadPath("", "the path is longer than the host takes");
     std::vector<std::string> pending;
     PushNames(path, pending);
-    std::string done = path[0] == '/' ? "" : ".";
-    out.folder = path[0] == '/' ? "/" : ".";
+    std::string done;
+    if (path[0] != '/') done.assign(1, '.');
+    out.folder.assign(1, path[0] == '/' ? '/' : '.');
     int links = 0;
     bool missing = false;
     while (!pending.empty()) {
@@ -62,17 +63,22 @@ bool Locate(const std::string& path, Place& out) {
             if (missing) return BadPath(path, "\"..\" follows a folder that does not exist");
             const size_t slash = done.rfind('/');
             if (done.empty() || done == "/")
-                done = "";
+                done.clear();
             else if (done == "." || done.compare(slash + 1, std::string::npos, "..") == 0)
-                done += "/..";
+                done.append("/..");
             else
                 done.erase(slash);
-            if (done.empty() && path[0] != '/') done = ".";
-            out.folder = done.empty() ? "/" : done;
+            if (done.empty() && path[0] != '/') done.assign(1, '.');
+            if (done.empty())
+                out.folder.assign(1, '/');
+            else
+                out.folder = done;
             continue;
         }
         if (name.size() > NAME_MAX) return BadPath(path, "a name on the way is longer than 255 bytes");
-        const std::string next = done + "/" + name;
+        std::string next;
+        next.reserve(done.size() + 1 + name.size());
+        next.append(done).append(1, '/').append(name);
         if (next.size() >= PATH_MAX) return BadPath(path, "the path is longer than the host takes");
         const bool last = pending.empty();
         if (missing) {
@@ -108,7 +114,7 @@ bool Locate(const std::string& path, Place& out) {
             if (n <= 0 || static_cast<size_t>(n) >= sizeof target)
                 return BadPath(next, "the symbolic link cannot be read");
             const std::string to(target, static_cast<size_t>(n));
-            if (to[0] == '/') done = "";
+            if (to[0] == '/') done.clear();
             PushNames(to, pending);
             continue;
         }
@@ -160,6 +166,7 @@ bool MayWriteFile(const Place& place) {
 }
 
 bool MayCreateIn(const Place& place) {
+    if (place.missingFolders.empty() && !SideFilesTrusted(place.file, geteuid())) return false;
     struct stat st;
     if (stat(place.folder.c_str(), &st) != 0) {
         SetFault(StoreProblem::kBadPath, place.folder, std::strerror(errno));
@@ -170,7 +177,7 @@ bool MayCreateIn(const Place& place) {
                  "other users may change this folder and it is not sticky: no store is created in it");
         return false;
     }
-    return place.missingFolders.empty() ? SideFilesTrusted(place.file, geteuid()) : true;
+    return true;
 }
 
 bool MayRecover(const Place& place) {

@@ -84,8 +84,8 @@ struct ObjectInfo {
     std::string className;
     std::string title;
     std::string location; // the folder's object ID or path; "" for the desktop
-    // Every "KEY=value;" entry a setup gave it, by key (OBJECTID and TITLE
-    // among them when a setup gave them; the fields above are what counts).
+    // Every other "KEY=value;" entry a setup gave it, by key (OBJECTID and
+    // TITLE are the fields above).
     std::map<std::string, std::string> settings;
 };
 

@@ -63,6 +63,12 @@ class NoFileSizeSignal {
         }
         pthread_sigmask(SIG_SETMASK, &old_, nullptr);
     }
+    // True when SIGXFSZ was raised while it lived: a write passed the limit.
+    bool Raised() const {
+        sigset_t pending;
+        return !sigismember(&old_, SIGXFSZ) && sigpending(&pending) == 0 &&
+               sigismember(&pending, SIGXFSZ);
+    }
     NoFileSizeSignal(const NoFileSizeSignal&) = delete;
     NoFileSizeSignal& operator=(const NoFileSizeSignal&) = delete;
 
@@ -224,14 +230,9 @@ sqlite3* OpenExisting(const std::string& path, const Place& place) {
 
 } // namespace
 
-bool Change(const std::function<bool(sqlite3*)>& body) {
-    BeginCall();
-    NoFileSizeSignal noSignal;
-    const std::string path = StorePath();
-    if (path.empty()) {
-        SetFault(StoreProblem::kNoPlace, std::string(), "set OS2_DESKTOP_DB or HOME");
-        return FailOnFault(true);
-    }
+namespace {
+
+bool ChangeAt(const std::string& path, const std::function<bool(sqlite3*)>& body) {
     if (g_writer.db != nullptr) {
         struct stat st;
         if (g_writer.path == path && stat(path.c_str(), &st) == 0 &&
@@ -259,6 +260,24 @@ bool Change(const std::function<bool(sqlite3*)>& body) {
     }
     SetFault(StoreProblem::kCannotWrite, path, "the store came and went while it was changed");
     return FailOnFault(true);
+}
+
+} // namespace
+
+bool Change(const std::function<bool(sqlite3*)>& body) {
+    BeginCall();
+    const std::string path = StorePath();
+    if (path.empty()) {
+        SetFault(StoreProblem::kNoPlace, std::string(), "set OS2_DESKTOP_DB or HOME");
+        return FailOnFault(true);
+    }
+    NoFileSizeSignal noSignal;
+    if (ChangeAt(path, body)) return true;
+    if (noSignal.Raised()) {
+        SetFault(StoreProblem::kTooLarge, path, "a write passed the file-size limit");
+        FailOnFault(true);
+    }
+    return false;
 }
 
 } // namespace hl_internal::store

@@ -162,7 +162,6 @@ TEST_F(TwCommand, TheRoundTripChangesNothing) {
     EXPECT_EQ(after.title, before.title);
     EXPECT_EQ(after.className, before.className);
     EXPECT_EQ(after.location, before.location);
-    after.settings.erase("TITLE"); // the title, now also given by a setup
     EXPECT_EQ(after.settings, before.settings);
 
     // From then on the store stays the same to the byte.

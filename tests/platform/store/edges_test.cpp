@@ -33,26 +33,7 @@ namespace {
 // Every call gives up within the busy timeout (5 s); the margin is loose.
 constexpr auto kAnswerBound = std::chrono::seconds(9);
 
-// Names, types, sizes and change times of a folder's entries, sorted.
-std::string Listing(const std::string& folder) {
-    std::vector<std::string> lines;
-    DIR* d = opendir(folder.c_str());
-    if (d == nullptr) return "(unreadable)";
-    while (const dirent* e = readdir(d)) {
-        struct stat st;
-        std::string name = e->d_name;
-        if (name == "." || name == ".." || lstat((folder + "/" + name).c_str(), &st) != 0) continue;
-        lines.push_back(name + " " + std::to_string(st.st_mode) + " " + std::to_string(st.st_size) +
-                        " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                        std::to_string(st.st_mtim.tv_nsec));
-    }
-    closedir(d);
-    std::sort(lines.begin(), lines.end());
-    std::string out;
-    for (const std::string& l : lines)
-        out += l + "\n";
-    return out;
-}
+using hltest::Listing;
 
 // Starts store_holder on `db` and waits until it holds the store; its pid,
 // or -1.
