@@ -105,8 +105,8 @@ std::vector<std::string> Characters(const char* text, std::size_t size) {
     for (std::size_t i = 0; i < size;) {
         std::size_t n = SequenceLength(p + i, size - i);
         // C0 and C1 controls and DEL are escaped as well as invalid bytes.
-        const bool control = n == 1 ? (p[i] < 0x20 || p[i] == 0x7F)
-                                    : n == 2 && p[i] == 0xC2 && p[i + 1] < 0xA0;
+        const bool control =
+            n == 1 ? (p[i] < 0x20 || p[i] == 0x7F) : n == 2 && p[i] == 0xC2 && p[i + 1] < 0xA0;
         if (n == 0 || control) {
             const std::size_t bytes = n == 0 ? 1 : n;
             std::string hex;

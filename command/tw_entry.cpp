@@ -60,8 +60,7 @@ int TwMain(int argc, char** argv) {
     if (argc > 3) return Report(TW_USAGE, object, "too many arguments; usage: tw OBJECT [SETUP]");
     if (setup != nullptr && std::strlen(setup) > TW_MAX_SETUP)
         return Report(TW_USAGE, object,
-                      "the setup string is longer than " + std::to_string(TW_MAX_SETUP) +
-                          " bytes");
+                      "the setup string is longer than " + std::to_string(TW_MAX_SETUP) + " bytes");
     HOBJECT handle = 0;
     if (int found = FindObject(object, &handle); found != TW_OK) return found;
     if (setup == nullptr) return ShowSettings(object, handle);

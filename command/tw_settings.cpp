@@ -57,8 +57,7 @@ std::string hl_internal::command::TwReason(unsigned error,
                                            const hl_internal::store::StoreFault& fault) {
     const char* words = ProblemWords(fault.problem);
     if (words == nullptr) return TwReason(error);
-    std::string out =
-        std::string(words) + " (" + ObjectErrorName(static_cast<int>(error)) + ")";
+    std::string out = std::string(words) + " (" + ObjectErrorName(static_cast<int>(error)) + ")";
     if (!fault.path.empty()) out += ": " + DescribePath(fault.path);
     if (!fault.detail.empty()) out += ": " + DescribePath(fault.detail, 160);
     return out;

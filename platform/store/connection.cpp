@@ -15,11 +15,11 @@
 // transaction is BEGIN IMMEDIATE so that it waits for the write lock at its
 // start instead of failing when it upgrades.
 #include <algorithm>
-#include <cstring>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
@@ -117,7 +117,8 @@ Verdict Examine(sqlite3* db, const std::string& path, int* rc) {
         return refuse(StoreProblem::kNotAStore,
                       "another program's database (application id " + std::to_string(id) + ")");
     if (version == 0 && entries.empty()) return Verdict::kEmpty;
-    if (version == 0) return refuse(StoreProblem::kNotAStore, "its tables are not the desktop store's");
+    if (version == 0)
+        return refuse(StoreProblem::kNotAStore, "its tables are not the desktop store's");
     if (version > kSchemaVersion)
         return refuse(StoreProblem::kNewerVersion, "schema version " + std::to_string(version));
     if (version != kSchemaVersion)

@@ -235,8 +235,8 @@ bool hl_internal::store::QueryObjectInfo(HOBJECT handle, hl_internal::store::Obj
         if (!none) return false; // the failure is recorded
         const hl_internal::store::WellKnown* w = WellKnownOf(handle);
         if (w == nullptr) return Fail(WPERR_OBJECT_NOT_FOUND);
-        info = hl_internal::store::ObjectInfo{
-            w->handle, w->objectId, w->className, w->title, w->location, {}};
+        info = hl_internal::store::ObjectInfo{w->handle, w->objectId, w->className,
+                                              w->title,  w->location, {}};
         return true;
     }
     auto failed = [&] {
@@ -268,7 +268,8 @@ bool hl_internal::store::QueryObjectInfo(HOBJECT handle, hl_internal::store::Obj
 long hl_internal::store::ObjectCount() {
     bool none = false;
     sqlite3* db = hl_internal::store::ReadConnection(&none);
-    if (db == nullptr) return none ? static_cast<long>(std::size(hl_internal::store::kWellKnown)) : -1;
+    if (db == nullptr)
+        return none ? static_cast<long>(std::size(hl_internal::store::kWellKnown)) : -1;
     Statement s(db, "SELECT COUNT(*) FROM objects");
     return s.ok() && s.step() == SQLITE_ROW ? static_cast<long>(s.intColumn(0)) : -1;
 }

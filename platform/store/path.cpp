@@ -75,7 +75,8 @@ bool Locate(const std::string& path, Place& out) {
                 out.folder = done;
             continue;
         }
-        if (name.size() > NAME_MAX) return BadPath(path, "a name on the way is longer than 255 bytes");
+        if (name.size() > NAME_MAX)
+            return BadPath(path, "a name on the way is longer than 255 bytes");
         std::string next;
         next.reserve(done.size() + 1 + name.size());
         next.append(done).append(1, '/').append(name);
@@ -127,7 +128,8 @@ bool Locate(const std::string& path, Place& out) {
             out.folder = next;
         }
     }
-    if (done.empty() || done == "." || done.compare(done.rfind('/') + 1, std::string::npos, "..") == 0)
+    if (done.empty() || done == "." ||
+        done.compare(done.rfind('/') + 1, std::string::npos, "..") == 0)
         return BadPath(path, "the path names a folder");
     out.file = done;
     return true;
@@ -139,12 +141,14 @@ bool SideFilesTrusted(const std::string& file, uid_t owner) {
         struct stat st;
         if (lstat(name.c_str(), &st) != 0) continue;
         if (!S_ISREG(st.st_mode)) {
-            SetFault(StoreProblem::kUntrusted, name, "SQLite's file beside the store is not a regular file");
+            SetFault(StoreProblem::kUntrusted, name,
+                     "SQLite's file beside the store is not a regular file");
             return false;
         }
         if (st.st_uid != owner) {
             SetFault(StoreProblem::kUntrusted, name,
-                     "SQLite's file beside the store belongs to another user (uid " + Uid(st.st_uid) + ")");
+                     "SQLite's file beside the store belongs to another user (uid " +
+                         Uid(st.st_uid) + ")");
             return false;
         }
     }
@@ -173,8 +177,9 @@ bool MayCreateIn(const Place& place) {
         return false;
     }
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
-        SetFault(StoreProblem::kUntrusted, place.folder,
-                 "other users may change this folder and it is not sticky: no store is created in it");
+        SetFault(
+            StoreProblem::kUntrusted, place.folder,
+            "other users may change this folder and it is not sticky: no store is created in it");
         return false;
     }
     return true;

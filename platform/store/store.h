@@ -92,8 +92,8 @@ struct ObjectInfo {
 // Reads the object `handle` back from the store into `info`. False when there
 // is no such object or the store cannot be read; WinGetLastError then gives
 // WPERR_OBJECT_NOT_FOUND (WPERR_SEMAPHORE_ERROR when the store stayed busy)
-// and LastStoreFault tells why the store could not be read. Writes nothing and never creates the store: until
-// there is one, the well-known objects answer (with no settings).
+// and LastStoreFault tells why the store could not be read. Writes nothing and never creates the
+// store: until there is one, the well-known objects answer (with no settings).
 //   255189, no store yet => {255189, "<WP_DESKTOP>", "WPDesktop", "Desktop", "", {}}
 bool QueryObjectInfo(HOBJECT handle, ObjectInfo& info);
 

@@ -81,8 +81,7 @@ class NoFileSizeSignal {
 // file is the store (filling it in or marking it first when it must). Rolls
 // back when anything fails; a failure `body` did not record itself is
 // recorded from SQLite's result.
-bool Transaction(sqlite3* db, const std::string& file,
-                 const std::function<bool(sqlite3*)>& body) {
+bool Transaction(sqlite3* db, const std::string& file, const std::function<bool(sqlite3*)>& body) {
     if (!Exec(db, "BEGIN IMMEDIATE")) return FailOnStore(db, file, true);
     const unsigned failures = FailureCount();
     int rc = SQLITE_OK;

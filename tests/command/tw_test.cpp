@@ -287,15 +287,14 @@ TEST_F(TwCommand, AStoreThatCannotBeWrittenOrStaysLocked) {
         std::string path;
         std::string shown; // what a query of 255189 shows
         std::string why;   // what the refused change says
-    } places[] = {
-        {dir.file("file/desktop.db"), desktop, dir.file("file") + ": not a folder"},
-        {dir.path(), desktop, dir.path() + ": not a regular file"},
-        {dir.file("fifo"), desktop, dir.file("fifo") + ": not a regular file"}};
+    } places[] = {{dir.file("file/desktop.db"), desktop, dir.file("file") + ": not a folder"},
+                  {dir.path(), desktop, dir.path() + ": not a regular file"},
+                  {dir.file("fifo"), desktop, dir.file("fifo") + ": not a regular file"}};
     for (const Place& p : places) {
         SCOPED_TRACE(p.path);
         RunResult set = hltest::RunTw({"255189", PINES}, {.env = {{"OS2_DESKTOP_DB", p.path}}});
-        EXPECT_EQ(set.err, "tw: 255189: the store's path cannot be used (INI_FILE_WRITE): " +
-                               p.why + "\n");
+        EXPECT_EQ(set.err,
+                  "tw: 255189: the store's path cannot be used (INI_FILE_WRITE): " + p.why + "\n");
         EXPECT_EQ(set.status, 1);
         RunResult get = hltest::RunTw({"255189"}, {.env = {{"OS2_DESKTOP_DB", p.path}}});
         EXPECT_EQ(get.out, p.shown);

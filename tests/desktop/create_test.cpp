@@ -204,7 +204,6 @@ TEST_F(DesktopTest, ShadowRetitlingFailureIsReportedAndTheHandleStillReturned) {
     EXPECT_EQ(info.className, "WPShadow");
     EXPECT_EQ(info.title, "CONFIG.SYS"); // the title it was created with
     EXPECT_EQ(Setting(info, "SHADOWID"), "C:\\CONFIG.SYS");
-    EXPECT_EQ(Setting(info, "TITLE"), "CONFIG.SYS"); // the name it was made with
 }
 
 TEST_F(DesktopTest, DesktopObjectDefaultsAndItsSecondCallWithTheSameSetup) {

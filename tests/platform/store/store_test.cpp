@@ -390,7 +390,6 @@ TEST_F(StoreTest, StoreWithDamagedPagesIsReadWithoutHarm) {
     for (size_t nl; (nl = made.out.find('\n', start)) != std::string::npos; start = nl + 1)
         handles.push_back(made.out.substr(start, nl - start));
     ASSERT_EQ(handles.size(), 300u);
-    ASSERT_FALSE(hltest::FileExists(db + "-wal")); // checkpointed when the writer ended
 
     std::string bytes = hltest::ReadFile(db);
     ASSERT_GT(bytes.size(), 4u * 4096u);

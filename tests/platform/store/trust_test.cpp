@@ -93,10 +93,10 @@ TEST_F(StoreTrust, FilesOfAnotherUserAreNeverWrittenNorFollowed) {
             }
             const std::string before = Listing(folder);
             RunResult r = TwAt(store, {"255189", "A=1;"});
-            const std::string shownPath = p.file && std::string(p.name) != "empty file" &&
-                                                  std::string(p.name) != "symlink"
-                                              ? planted
-                                              : store;
+            const std::string shownPath =
+                p.file && std::string(p.name) != "empty file" && std::string(p.name) != "symlink"
+                    ? planted
+                    : store;
             const std::string expected =
                 p.file ? "tw: 255189: the store is refused under the ownership rule "
                          "(INI_FILE_WRITE): " +
@@ -161,7 +161,8 @@ TEST_F(StoreTrust, OtherDatabasesAreNeverWrittenNorFilledIn) {
         EXPECT_EQ(set.err, words(c.what, "INI_FILE_WRITE", store));
         EXPECT_EQ(set.status, 1);
         RunResult get = TwAt(store, {"<WP_DESKTOP>"});
-        EXPECT_EQ(get.err, "tw: <WP_DESKTOP>: " + words(c.what, "OBJECT_NOT_FOUND", store).substr(12));
+        EXPECT_EQ(get.err,
+                  "tw: <WP_DESKTOP>: " + words(c.what, "OBJECT_NOT_FOUND", store).substr(12));
         EXPECT_EQ(get.status, 1);
         EXPECT_EQ(HlAt(store, "<WP_DESKTOP>").out, "0");
         EXPECT_TRUE(hltest::ReadFile(store) == before);
@@ -197,7 +198,8 @@ TEST_F(StoreTrust, AStoreReplacedOrDeletedUnderARunningProgram) {
     // Another store, made by another process, moved over this one.
     auto replace = [&](const char* prefix) {
         const std::string other = dir.file(std::string(prefix) + ".db");
-        RunResult w = hltest::Run({STORE_WRITER, prefix, "1"}, {.env = {{"OS2_DESKTOP_DB", other}}});
+        RunResult w =
+            hltest::Run({STORE_WRITER, prefix, "1"}, {.env = {{"OS2_DESKTOP_DB", other}}});
         EXPECT_EQ(w.status, 0) << w.err;
         EXPECT_EQ(rename(other.c_str(), db.c_str()), 0);
         return static_cast<HOBJECT>(std::stoul(w.out));
@@ -262,7 +264,8 @@ TEST_F(StoreTrust, PathsTheHostCannotTake) {
 
 // OS2_DESKTOP_DB is a file name, never an SQLite URI.
 TEST_F(StoreTrust, FileValuesAreFileNames) {
-    for (const std::string& name : {"file:" + dir.file("x/u.db"), std::string("file:m.db?mode=memory")}) {
+    for (const std::string& name :
+         {"file:" + dir.file("x/u.db"), std::string("file:m.db?mode=memory")}) {
         SCOPED_TRACE(name);
         RunResult set = TwAt(name, {"255189", "A=1;"}, dir.path());
         EXPECT_EQ(set.err, "");
@@ -282,9 +285,10 @@ TEST_F(StoreTrust, TheFileSizeLimitFailsTheChangeOnly) {
     ASSERT_EQ(stat(db.c_str(), &st), 0);
     const std::string blocks = std::to_string(st.st_size / 1024 + 1);
     const std::string before = hltest::SqlDump(db);
-    RunResult r = hltest::Run({"/bin/bash", "-c", "ulimit -f " + blocks + "; exec \"$0\" 255189 \"$1\"",
-                               hltest::TwPath(), "LONG=" + std::string(30 * 1024, 'v') + ";"},
-                              {.env = {{"OS2_DESKTOP_DB", db}}});
+    RunResult r =
+        hltest::Run({"/bin/bash", "-c", "ulimit -f " + blocks + "; exec \"$0\" 255189 \"$1\"",
+                     hltest::TwPath(), "LONG=" + std::string(30 * 1024, 'v') + ";"},
+                    {.env = {{"OS2_DESKTOP_DB", db}}});
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("tw: 255189: the store cannot grow (the file-size limit or a full disk) "
@@ -394,14 +398,17 @@ TEST_F(StoreTrust, FailuresSayWhy) {
     EXPECT_EQ(hl_internal::store::LastStoreFault().problem,
               hl_internal::store::StoreProblem::kHandlesExhausted);
     EXPECT_NE(Create(""), 0u); // the other range still has room
-    EXPECT_EQ(hl_internal::store::LastStoreFault().problem, hl_internal::store::StoreProblem::kNone);
+    EXPECT_EQ(hl_internal::store::LastStoreFault().problem,
+              hl_internal::store::StoreProblem::kNone);
 
     // IDs as they are written, UTF-8 shown, control bytes escaped.
     struct Shown {
         std::string id, err;
     } ids[] = {
         {"<Caf\xc3\xa9>", "<Caf\xc3\xa9>: no such object (OBJECT_NOT_FOUND)"},
-        {"<a\xc2\x9b" "31m>", "<a\\xC2\\x9B31m>: no such object (OBJECT_NOT_FOUND)"},
+        {"<a\xc2\x9b"
+         "31m>",
+         "<a\\xC2\\x9B31m>: no such object (OBJECT_NOT_FOUND)"},
         {"<caf\xe9>", "<caf\\xE9>: no such object (OBJECT_NOT_FOUND)"},
     };
     for (const Shown& s : ids) {
