@@ -85,7 +85,15 @@ const char* const kEntries =
 const char* const kColumns = "counters.name counters.next objects.class objects.handle "
                              "objects.location objects.object_id objects.title "
                              "settings.handle settings.key settings.value";
+// The header's marks and the schema's entries; for a change also the
+// tables' columns, which a query leaves to the statements it prepares (a
+// missing column fails them).
 const char* const kExamine = R"sql(
+SELECT (SELECT user_version FROM pragma_user_version),
+       (SELECT application_id FROM pragma_application_id),
+       (SELECT group_concat(t, ' ') FROM
+            (SELECT type || ':' || name AS t FROM sqlite_schema ORDER BY t)))sql";
+const char* const kExamineColumns = R"sql(
 SELECT (SELECT user_version FROM pragma_user_version),
        (SELECT application_id FROM pragma_application_id),
        (SELECT group_concat(t, ' ') FROM
@@ -97,8 +105,8 @@ SELECT (SELECT user_version FROM pragma_user_version),
 
 } // namespace
 
-Verdict Examine(sqlite3* db, const std::string& path, int* rc) {
-    Statement read(db, kExamine);
+Verdict Examine(sqlite3* db, const std::string& path, bool writing, int* rc) {
+    Statement read(db, writing ? kExamineColumns : kExamine);
     *rc = read.ok() ? read.step() : sqlite3_extended_errcode(db);
     if (*rc != SQLITE_ROW) {
         FaultOfStore(db, path, false);
@@ -108,7 +116,7 @@ Verdict Examine(sqlite3* db, const std::string& path, int* rc) {
     const long long version = read.intColumn(0);
     const long long id = read.intColumn(1);
     const std::string entries = read.textColumn(2);
-    const std::string columns = read.textColumn(3);
+    const std::string columns = writing ? read.textColumn(3) : std::string(kColumns);
     auto refuse = [&](StoreProblem problem, const std::string& what) {
         SetFault(problem, path, what);
         return Verdict::kFault;
@@ -148,17 +156,45 @@ bool FillIn(sqlite3* db) {
     return Exec(db, mark.c_str());
 }
 
-bool KeptInWalMode(const std::string& file) {
+bool HeaderVerdict(const std::string& file, Verdict* verdict) {
+    auto refuse = [&](StoreProblem problem, const std::string& what) {
+        SetFault(problem, file, what);
+        *verdict = Verdict::kFault;
+        return true;
+    };
     struct stat st;
-    if (lstat((file + "-wal").c_str(), &st) == 0) return true;
+    if (lstat((file + "-wal").c_str(), &st) == 0)
+        return refuse(StoreProblem::kNotAStore,
+                      "a database kept in WAL mode, which the desktop store never is");
+    // With a journal beside it the header may be a writer's, half written.
+    if (lstat((file + "-journal").c_str(), &st) == 0) return false;
     const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false; // SQLite's open then says why
-    unsigned char header[20];
-    const bool wal = pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
-                     std::memcmp(header, "SQLite format 3", 16) == 0 &&
-                     (header[18] == 2 || header[19] == 2);
+    unsigned char h[100];
+    const bool whole = pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
     close(fd);
-    return wal;
+    if (!whole) return false;
+    if (std::memcmp(h, "SQLite format 3", 16) != 0)
+        return refuse(StoreProblem::kNotAStore, "not an SQLite database");
+    if (h[18] == 2 || h[19] == 2)
+        return refuse(StoreProblem::kNotAStore,
+                      "a database kept in WAL mode, which the desktop store never is");
+    auto word = [&](int at) {
+        return static_cast<int32_t>(static_cast<uint32_t>(h[at]) << 24 | h[at + 1] << 16 |
+                                    h[at + 2] << 8 | h[at + 3]);
+    };
+    const int32_t version = word(60), id = word(68);
+    if (id != 0 && id != kApplicationId)
+        return refuse(StoreProblem::kNotAStore,
+                      "another program's database (application id " + std::to_string(id) + ")");
+    if (version > kSchemaVersion)
+        return refuse(StoreProblem::kNewerVersion, "schema version " + std::to_string(version));
+    if (version < 0)
+        return refuse(StoreProblem::kNotAStore,
+                      "a database of schema version " + std::to_string(version));
+    if (version == 0) return false; // nothing committed yet, or another program's tables
+    *verdict = id == 0 ? Verdict::kAdopt : Verdict::kStore;
+    return true;
 }
 
 bool Exec(sqlite3* db, const char* sql) {

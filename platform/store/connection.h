@@ -127,17 +127,22 @@ enum class Verdict {
     kEmpty, // nothing committed yet: no tables, version 0
     kFault, // not to be used: the fault is recorded
 };
-// Reads the schema version, the application id and the tables of the
-// database on `db` (at `path`, for the fault). `*rc` is SQLite's result of
-// the read (SQLITE_OK when it was read).
-Verdict Examine(sqlite3* db, const std::string& path, int* rc);
+// Reads the schema version, the application id and the schema's entries of
+// the database on `db` (at `path`, for the fault), and when `writing` the
+// tables' columns too. `*rc` is SQLite's result of the read (SQLITE_OK when
+// it was read).
+Verdict Examine(sqlite3* db, const std::string& path, bool writing, int* rc);
 // Creates the tables and the well-known objects in an empty store and marks
 // it with the application id and the schema version, inside the caller's
 // transaction.
 bool FillIn(sqlite3* db);
-// True when the file at `file` is kept in WAL mode (its header says so, or
-// a WAL is there); the desktop store never is.
-bool KeptInWalMode(const std::string& file);
+// What the first 100 bytes of `file` say, read apart from SQLite (a WAL
+// beside it counts): true with `*verdict` set when they tell (kFault with
+// the fault recorded for a WAL-mode file, which the desktop store never is,
+// another application id, a newer or a negative version, no SQLite header);
+// false when only SQLite can tell (a journal is beside it, the file cannot
+// be opened, is shorter, or has version 0). The tables are left to Examine and to the statements.
+bool HeaderVerdict(const std::string& file, Verdict* verdict);
 
 // How long a call waits in all for locks other processes hold.
 constexpr int kBusyTimeoutMs = 5000;

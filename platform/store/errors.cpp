@@ -70,6 +70,9 @@ void FaultOfStore(sqlite3* db, const std::string& path, bool writing) {
     case SQLITE_NOTADB:
         problem = StoreProblem::kNotAStore;
         break;
+    case SQLITE_ERROR: // a statement the schema cannot take: a column missing
+        problem = StoreProblem::kNotAStore;
+        break;
     case SQLITE_CORRUPT:
         problem = StoreProblem::kDamaged;
         break;
@@ -88,7 +91,8 @@ void FaultOfStore(sqlite3* db, const std::string& path, bool writing) {
         detail = "a killed writer's journal waits to be rolled back by a user who may write the "
                  "store and its folder";
     else if (problem == StoreProblem::kNotAStore)
-        detail = "not an SQLite database";
+        detail = (rc & 0xFF) == SQLITE_ERROR ? "its tables are not the desktop store's"
+                                             : "not an SQLite database";
     SetFault(problem, path, detail);
 }
 

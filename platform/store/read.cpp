@@ -83,9 +83,11 @@ sqlite3* ReadConnection(bool* none) {
         FailOnFault(false);
         return nullptr;
     }
-    if (KeptInWalMode(place.file)) {
-        SetFault(StoreProblem::kNotAStore, place.file,
-                 "a database kept in WAL mode, which the desktop store never is");
+    // Without a journal the header is the committed one and tells at once
+    // whether the file is the store; otherwise SQLite reads it under its lock.
+    Verdict verdict = Verdict::kFault;
+    const bool examined = HeaderVerdict(place.file, &verdict);
+    if (examined && verdict == Verdict::kFault) {
         FailOnFault(false);
         return nullptr;
     }
@@ -97,7 +99,7 @@ sqlite3* ReadConnection(bool* none) {
     }
     Configure(db);
     int rc = SQLITE_OK;
-    Verdict verdict = Examine(db, place.file, &rc);
+    if (!examined) verdict = Examine(db, place.file, false, &rc);
     if (verdict == Verdict::kFault && LastStoreFault().problem == StoreProblem::kNeedsRecovery &&
         MayRecover(place)) {
         // Opened for writing, SQLite rolls the journal back on the first read.
@@ -105,7 +107,7 @@ sqlite3* ReadConnection(bool* none) {
         db = Open(place.file, SQLITE_OPEN_READWRITE);
         if (db != nullptr) {
             Configure(db);
-            verdict = Examine(db, place.file, &rc);
+            verdict = Examine(db, place.file, false, &rc);
         }
     }
     if (db == nullptr || verdict == Verdict::kFault || verdict == Verdict::kEmpty) {

@@ -86,7 +86,7 @@ bool Transaction(sqlite3* db, const std::string& file, const std::function<bool(
     const unsigned failures = FailureCount();
     int rc = SQLITE_OK;
     bool done = false;
-    switch (Examine(db, file, &rc)) {
+    switch (Examine(db, file, true, &rc)) {
     case Verdict::kFault:
         FailOnFault(true);
         break;
@@ -204,9 +204,7 @@ sqlite3* OpenExisting(const std::string& path, const Place& place) {
         FailOnFault(true);
         return nullptr;
     }
-    if (KeptInWalMode(place.file)) {
-        SetFault(StoreProblem::kNotAStore, place.file,
-                 "a database kept in WAL mode, which the desktop store never is");
+    if (Verdict verdict; HeaderVerdict(place.file, &verdict) && verdict == Verdict::kFault) {
         FailOnFault(true);
         return nullptr;
     }

@@ -115,9 +115,11 @@ TEST_F(StoreTrust, FilesOfAnotherUserAreNeverWrittenNorFollowed) {
 }
 
 // Another program's database, a newer version's store, a damaged schema or
-// a file that is no database: never written, queries answer 0, and tw says
-// what it is with the path. A store of 1.0.0 (no application id) is taken
-// and marked by its next change.
+// a file that is no database: never written, and tw says what it is with
+// the path. Queries answer 0, except that a query reads a store whose own
+// tables it needs are whole (a table beside them; a dropped column that hl
+// does not read). A store of 1.0.0 (no application id) is taken and marked
+// by its next change.
 TEST_F(StoreTrust, OtherDatabasesAreNeverWrittenNorFilledIn) {
     const std::string id = std::to_string(hl_internal::store::kApplicationId);
     struct Case {
@@ -125,6 +127,7 @@ TEST_F(StoreTrust, OtherDatabasesAreNeverWrittenNorFilledIn) {
         std::string sql;  // run on a store made by the library first, unless `raw`
         bool raw;         // the file is made by `sql` alone
         std::string what; // the words after "tw: 255189: "
+        bool twReads = false, hlReads = false; // the queries that still answer
     } cases[] = {
         {"another program's tables", "CREATE TABLE t(x); INSERT INTO t VALUES(1);", true,
          "not a desktop store (%s): %p: its tables are not the desktop store's"},
@@ -135,9 +138,9 @@ TEST_F(StoreTrust, OtherDatabasesAreNeverWrittenNorFilledIn) {
         {"a negative version", "PRAGMA user_version=-1;", false,
          "not a desktop store (%s): %p: a database of schema version -1"},
         {"a dropped column", "ALTER TABLE objects DROP COLUMN location;", false,
-         "not a desktop store (%s): %p: its tables are not the desktop store's"},
+         "not a desktop store (%s): %p: its tables are not the desktop store's", false, true},
         {"another table beside", "CREATE TABLE extra(x);", false,
-         "not a desktop store (%s): %p: its tables are not the desktop store's"},
+         "not a desktop store (%s): %p: its tables are not the desktop store's", true, true},
         {"WAL mode", "PRAGMA journal_mode=WAL;", false,
          "not a desktop store (%s): %p: a database kept in WAL mode, which the desktop store "
          "never is"},
@@ -161,10 +164,12 @@ TEST_F(StoreTrust, OtherDatabasesAreNeverWrittenNorFilledIn) {
         EXPECT_EQ(set.err, words(c.what, "INI_FILE_WRITE", store));
         EXPECT_EQ(set.status, 1);
         RunResult get = TwAt(store, {"<WP_DESKTOP>"});
-        EXPECT_EQ(get.err,
-                  "tw: <WP_DESKTOP>: " + words(c.what, "OBJECT_NOT_FOUND", store).substr(12));
-        EXPECT_EQ(get.status, 1);
-        EXPECT_EQ(HlAt(store, "<WP_DESKTOP>").out, "0");
+        if (!c.twReads) {
+            EXPECT_EQ(get.err,
+                      "tw: <WP_DESKTOP>: " + words(c.what, "OBJECT_NOT_FOUND", store).substr(12));
+        }
+        EXPECT_EQ(get.status, c.twReads ? 0 : 1);
+        EXPECT_EQ(HlAt(store, "<WP_DESKTOP>").out, c.hlReads ? "255189" : "0");
         EXPECT_TRUE(hltest::ReadFile(store) == before);
         EXPECT_FALSE(hltest::FileExists(store + "-journal"));
     }
