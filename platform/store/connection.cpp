@@ -22,9 +22,11 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <hl/platform/store/connection.h>
 #include <hl/platform/store/store.h>
@@ -60,63 +62,68 @@ int OnBusy(void*, int tries) {
     return 1;
 }
 
-const char* const kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS objects(
+// The store's tables, as SQLite keeps their text in sqlite_schema.
+const char* const kCounters = R"sql(CREATE TABLE counters(
+    name TEXT PRIMARY KEY,
+    next INTEGER NOT NULL) WITHOUT ROWID)sql";
+const char* const kObjects = R"sql(CREATE TABLE objects(
     handle    INTEGER PRIMARY KEY,
     object_id TEXT UNIQUE,
     class     TEXT NOT NULL,
     title     TEXT NOT NULL,
-    location  TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS settings(
+    location  TEXT NOT NULL))sql";
+const char* const kSettings = R"sql(CREATE TABLE settings(
     handle INTEGER NOT NULL REFERENCES objects(handle) ON DELETE CASCADE,
     key    TEXT NOT NULL,
     value  TEXT NOT NULL,
-    PRIMARY KEY(handle, key)) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS counters(
-    name TEXT PRIMARY KEY,
-    next INTEGER NOT NULL) WITHOUT ROWID;
-INSERT OR IGNORE INTO counters VALUES('abstract', 131073), ('filesystem', 196609);
-)sql";
+    PRIMARY KEY(handle, key)) WITHOUT ROWID)sql";
 
-// What Examine finds in the store's schema: its entries and its tables'
-// columns, sorted.
+// What Examine finds in the store's schema: its entries, sorted, and the
+// text of its tables by name.
 const char* const kEntries =
     "index:sqlite_autoindex_objects_1 table:counters table:objects table:settings";
-const char* const kColumns = "counters.name counters.next objects.class objects.handle "
-                             "objects.location objects.object_id objects.title "
-                             "settings.handle settings.key settings.value";
-// The header's marks and the schema's entries; for a change also the
-// tables' columns, which a query leaves to the statements it prepares (a
-// missing column fails them).
-const char* const kExamine = R"sql(
-SELECT (SELECT user_version FROM pragma_user_version),
-       (SELECT application_id FROM pragma_application_id),
-       (SELECT group_concat(t, ' ') FROM
-            (SELECT type || ':' || name AS t FROM sqlite_schema ORDER BY t)))sql";
-const char* const kExamineColumns = R"sql(
-SELECT (SELECT user_version FROM pragma_user_version),
-       (SELECT application_id FROM pragma_application_id),
-       (SELECT group_concat(t, ' ') FROM
-            (SELECT type || ':' || name AS t FROM sqlite_schema ORDER BY t)),
-       (SELECT group_concat(t, ' ') FROM
-            (SELECT m.name || '.' || p.name AS t
-             FROM sqlite_schema AS m, pragma_table_info(m.name) AS p
-             WHERE m.type = 'table' ORDER BY t)))sql";
+std::string Tables() {
+    return std::string(kCounters) + ";" + kObjects + ";" + kSettings;
+}
+
+// Reads one integer pragma into `*value`: SQLite's result.
+int ReadPragma(sqlite3* db, const char* sql, long long* value) {
+    Statement read(db, sql);
+    const int rc = read.ok() ? read.step() : sqlite3_extended_errcode(db);
+    if (rc == SQLITE_ROW) *value = read.intColumn(0);
+    return rc;
+}
 
 } // namespace
 
-Verdict Examine(sqlite3* db, const std::string& path, bool writing, int* rc) {
-    Statement read(db, writing ? kExamineColumns : kExamine);
-    *rc = read.ok() ? read.step() : sqlite3_extended_errcode(db);
-    if (*rc != SQLITE_ROW) {
+// Simple statements, each cheap to prepare: a query of sqlite_schema that
+// sorts and joins would cost more than the change it guards.
+Verdict Examine(sqlite3* db, const std::string& path, int* rc) {
+    long long version = 0, id = 0;
+    std::vector<std::string> names;
+    std::map<std::string, std::string> tables;
+    *rc = ReadPragma(db, "PRAGMA user_version", &version);
+    if (*rc == SQLITE_ROW) *rc = ReadPragma(db, "PRAGMA application_id", &id);
+    if (*rc == SQLITE_ROW) {
+        Statement schema(db, "SELECT type, name, sql FROM sqlite_schema");
+        *rc = schema.ok() ? schema.step() : sqlite3_extended_errcode(db);
+        for (; *rc == SQLITE_ROW; *rc = schema.step()) {
+            const std::string type = schema.textColumn(0), name = schema.textColumn(1);
+            names.push_back(type + ":" + name);
+            if (type == "table") tables[name] = schema.textColumn(2);
+        }
+    }
+    if (*rc != SQLITE_DONE) {
         FaultOfStore(db, path, false);
         return Verdict::kFault;
     }
     *rc = SQLITE_OK;
-    const long long version = read.intColumn(0);
-    const long long id = read.intColumn(1);
-    const std::string entries = read.textColumn(2);
-    const std::string columns = writing ? read.textColumn(3) : std::string(kColumns);
+    std::sort(names.begin(), names.end());
+    std::string entries, text;
+    for (const std::string& n : names)
+        entries += (entries.empty() ? "" : " ") + n;
+    for (const auto& [name, sql] : tables)
+        text += (text.empty() ? "" : ";") + sql;
     auto refuse = [&](StoreProblem problem, const std::string& what) {
         SetFault(problem, path, what);
         return Verdict::kFault;
@@ -132,13 +139,16 @@ Verdict Examine(sqlite3* db, const std::string& path, bool writing, int* rc) {
     if (version != kSchemaVersion)
         return refuse(StoreProblem::kNotAStore,
                       "a database of schema version " + std::to_string(version));
-    if (entries != kEntries || columns != kColumns)
+    if (entries != kEntries || text != Tables())
         return refuse(StoreProblem::kNotAStore, "its tables are not the desktop store's");
     return id == 0 ? Verdict::kAdopt : Verdict::kStore;
 }
 
 bool FillIn(sqlite3* db) {
-    if (!Exec(db, kSchema)) return false;
+    for (const char* table : {kObjects, kSettings, kCounters})
+        if (!Exec(db, table)) return false;
+    if (!Exec(db, "INSERT INTO counters VALUES('abstract', 131073), ('filesystem', 196609)"))
+        return false;
     Statement seed(db, "INSERT OR IGNORE INTO objects(handle, object_id, class, title, "
                        "location) VALUES(?1, ?2, ?3, ?4, ?5)");
     if (!seed.ok()) return false;

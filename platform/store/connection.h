@@ -127,11 +127,10 @@ enum class Verdict {
     kEmpty, // nothing committed yet: no tables, version 0
     kFault, // not to be used: the fault is recorded
 };
-// Reads the schema version, the application id and the schema's entries of
-// the database on `db` (at `path`, for the fault), and when `writing` the
-// tables' columns too. `*rc` is SQLite's result of the read (SQLITE_OK when
-// it was read).
-Verdict Examine(sqlite3* db, const std::string& path, bool writing, int* rc);
+// Reads the schema version, the application id and the schema (its entries
+// and its tables' text) of the database on `db` (at `path`, for the fault).
+// `*rc` is SQLite's result of the read (SQLITE_OK when it was read).
+Verdict Examine(sqlite3* db, const std::string& path, int* rc);
 // Creates the tables and the well-known objects in an empty store and marks
 // it with the application id and the schema version, inside the caller's
 // transaction.

@@ -113,10 +113,14 @@ bool Apply(sqlite3* db, HOBJECT handle, const std::map<std::string, std::string>
             s.bind(1, title->second).bind(2, static_cast<long long>(handle)).step() != SQLITE_DONE)
             return false;
     }
-    // The ID and the title live in their columns only.
-    Statement stale(db, "DELETE FROM settings WHERE handle = ?1 AND key IN ('OBJECTID', 'TITLE')");
-    if (!stale.ok() || stale.bind(1, static_cast<long long>(handle)).step() != SQLITE_DONE)
-        return false;
+    // The ID and the title live in their columns only (a store of 1.0.0 may
+    // hold them among the settings too).
+    if (settings.count("OBJECTID") || settings.count("TITLE")) {
+        Statement stale(db,
+                        "DELETE FROM settings WHERE handle = ?1 AND key IN ('OBJECTID', 'TITLE')");
+        if (!stale.ok() || stale.bind(1, static_cast<long long>(handle)).step() != SQLITE_DONE)
+            return false;
+    }
     Statement put(db, "INSERT INTO settings(handle, key, value) VALUES(?1, ?2, ?3) "
                       "ON CONFLICT(handle, key) DO UPDATE SET value = excluded.value "
                       "WHERE value IS NOT excluded.value");
@@ -254,7 +258,8 @@ bool hl_internal::store::QueryObjectInfo(HOBJECT handle, hl_internal::store::Obj
     out.className = s.textColumn(2);
     out.title = s.textColumn(3);
     out.location = s.textColumn(4);
-    Statement st(db, "SELECT key, value FROM settings WHERE handle = ?1");
+    Statement st(db, "SELECT key, value FROM settings "
+                     "WHERE handle = ?1 AND key NOT IN ('OBJECTID', 'TITLE')");
     if (!st.ok()) return failed();
     st.bind(1, static_cast<long long>(handle));
     int rc = SQLITE_ROW;

@@ -99,7 +99,7 @@ sqlite3* ReadConnection(bool* none) {
     }
     Configure(db);
     int rc = SQLITE_OK;
-    if (!examined) verdict = Examine(db, place.file, false, &rc);
+    if (!examined) verdict = Examine(db, place.file, &rc);
     if (verdict == Verdict::kFault && LastStoreFault().problem == StoreProblem::kNeedsRecovery &&
         MayRecover(place)) {
         // Opened for writing, SQLite rolls the journal back on the first read.
@@ -107,7 +107,7 @@ sqlite3* ReadConnection(bool* none) {
         db = Open(place.file, SQLITE_OPEN_READWRITE);
         if (db != nullptr) {
             Configure(db);
-            verdict = Examine(db, place.file, false, &rc);
+            verdict = Examine(db, place.file, &rc);
         }
     }
     if (db == nullptr || verdict == Verdict::kFault || verdict == Verdict::kEmpty) {

@@ -86,7 +86,7 @@ bool Transaction(sqlite3* db, const std::string& file, const std::function<bool(
     const unsigned failures = FailureCount();
     int rc = SQLITE_OK;
     bool done = false;
-    switch (Examine(db, file, true, &rc)) {
+    switch (Examine(db, file, &rc)) {
     case Verdict::kFault:
         FailOnFault(true);
         break;
@@ -177,6 +177,7 @@ Made Create(const Place& place, const std::function<bool(sqlite3*)>& body) {
         return Made::kRefused;
     }
     Configure(db);
+    Exec(db, "PRAGMA foreign_keys=ON");
     const bool committed = Transaction(db, place.file, body);
     sqlite3_close_v2(db);
     if (!committed) {
@@ -221,6 +222,7 @@ sqlite3* OpenExisting(const std::string& path, const Place& place) {
         return nullptr;
     }
     Configure(db);
+    Exec(db, "PRAGMA foreign_keys=ON"); // a replaced object's settings go with it
     g_writer = Writer{path, place.file, place.st.st_dev, place.st.st_ino, db};
     return db;
 }
