@@ -47,7 +47,7 @@ bool BadPath(const std::string& path, const char* what) {
 
 bool Locate(const std::string& path, Place& out) {
     out = Place{};
-    if (path.size() >= PATH_MAX) return BadPath("", "the path is longer than the host takes");
+    if (path.size() >= PATH_MAX) return BadPath(path, "the path is longer than the host takes");
     std::vector<std::string> pending;
     PushNames(path, pending);
     std::string done;

@@ -39,15 +39,20 @@ void Close() {
 }
 
 // The connection kept from an earlier call, when the file at `path` is
-// still the one it has open; otherwise it is closed. Sets `*fault` when the
-// files beside it are no longer to be trusted.
+// still the one it has open and no journal is beside it (a writer's, or a
+// killed writer's that this process may have to recover: the whole way of
+// ReadConnection then looks); otherwise it is closed. Sets `*fault` when
+// the files beside it are no longer to be trusted.
 sqlite3* Kept(const std::string& path, bool* fault) {
     if (g_reader.db == nullptr) return nullptr;
     struct stat st;
     if (g_reader.path == path && stat(path.c_str(), &st) == 0 &&
         SameFile(st, g_reader.dev, g_reader.ino)) {
-        if (SideFilesTrusted(g_reader.file, st.st_uid)) return g_reader.db;
-        *fault = true;
+        struct stat journal;
+        if (!SideFilesTrusted(g_reader.file, st.st_uid))
+            *fault = true;
+        else if (lstat((g_reader.file + "-journal").c_str(), &journal) != 0)
+            return g_reader.db;
     }
     Close();
     return nullptr;

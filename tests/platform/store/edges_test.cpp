@@ -249,6 +249,19 @@ TEST_F(StoreEdges, HotJournalIsRecoveredByAWriterAndRefusedToAReader) {
         EXPECT_FALSE(hltest::FileExists(store + "-journal"));
     }
 
+    // A running program that read the store before a writer was killed
+    // recovers it at its next query.
+    {
+        ASSERT_TRUE(WinSetObjectData(255189, "TITLE=Mine;"));
+        ASSERT_EQ(WinQueryObject("<WP_DESKTOP>"), 255189u);
+        const pid_t holder = StartHolder(db, "spill", db + ".held");
+        ASSERT_GT(holder, 0);
+        Kill(holder);
+        ASSERT_TRUE(hltest::FileExists(db + "-journal"));
+        EXPECT_EQ(Info(255189).title, "Mine");
+        EXPECT_FALSE(hltest::FileExists(db + "-journal"));
+    }
+
     if (geteuid() != 0) GTEST_SKIP() << "a user who may only read the store needs root to be had";
     std::string store;
     HOBJECT moved = 0;
