@@ -72,12 +72,6 @@ int ShowScreen(const char* program, const char* title, const char* text);
 // back. Setup strings are bytes of a code page: any byte but NUL.
 constexpr std::size_t TW_MAX_SETUP = hl_internal::store::kMaxSettingsBytes;
 
-// True when `text` is well-formed UTF-8: no stray continuation byte, no
-// overlong form, no surrogate, nothing above U+10FFFF.
-//   "PINES.BMP" => true    "caf\xc3\xa9" => true    "caf\xe9" => false
-//   "\xc0\xaf" => false (overlong "/")
-bool IsUtf8(const char* text);
-
 // Reads OBJECT as a handle: digits only, 1 to 4294967295. Returns null and
 // sets `*handle`, or says what is wrong with it. An argument that begins
 // with "<" is not a handle: the caller takes it as an object ID.

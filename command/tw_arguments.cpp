@@ -1,5 +1,4 @@
-// tw's arguments: UTF-8, handles, and how a message shows an argument or a
-// path.
+// tw's arguments: handles, and how a message shows an argument or a path.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -19,31 +18,6 @@ bool IsBlank(char c) {
 }
 
 } // namespace
-
-bool hl_internal::command::IsUtf8(const char* text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p != 0) {
-        unsigned c = *p++;
-        if (c < 0x80) continue;
-        int more = 0;
-        unsigned code = 0, least = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1, code = c & 0x1F, least = 0x80;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2, code = c & 0x0F, least = 0x800;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3, code = c & 0x07, least = 0x10000;
-        } else {
-            return false; // a continuation byte, 0xC0, 0xC1 or above 0xF4
-        }
-        for (; more > 0; --more, ++p) {
-            if ((*p & 0xC0) != 0x80) return false; // also the terminator
-            code = code << 6 | (*p & 0x3F);
-        }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    }
-    return true;
-}
 
 const char* hl_internal::command::ParseHandle(const char* text, HOBJECT* handle) {
     const char* const notHandle = "neither a handle (1 to 4294967295) nor an object ID "
