@@ -175,8 +175,8 @@ class Installed : public ::testing::Test {
         build_ = tmp_->file("build");
         prefix_ = tmp_->file("prefix");
         std::string jobs = std::to_string(std::max(2u, std::thread::hardware_concurrency()));
-        setup_ = Succeeds({HL_CMAKE, "--preset", "release", "-B", build_},
-                          Long(hlinstall::SourceDir()));
+        setup_ =
+            Succeeds({HL_CMAKE, "--preset", "release", "-B", build_}, Long(hlinstall::SourceDir()));
         if (setup_) setup_ = Succeeds({HL_CMAKE, "--build", build_, "-j", jobs}, Long());
         if (setup_) setup_ = Succeeds({HL_CMAKE, "--install", build_, "--prefix", prefix_}, Long());
     }
