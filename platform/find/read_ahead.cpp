@@ -15,7 +15,7 @@
 // directory the walk comes to first may take the rest; one directory holds
 // at most NODE_MOST entries (the rest is read at the visit) and NODE_MOST
 // subdirectories read ahead. When the budget runs out the workers wait
-// until three quarters of it are free again. Descriptors held (one for each
+// until the entries held fall to a quarter of BUDGET_ENTRIES. Descriptors held (one for each
 // read in progress, and a parent's while its subdirectories are opened from
 // it, within half the bound) stay within a quarter of the soft
 // RLIMIT_NOFILE and 64; they are close-on-exec and never 0, 1 or 2.
@@ -91,7 +91,7 @@ struct Session {
     size_t charged = 0;
     int fds = 0; // descriptors held or being read
     bool stop = false;
-    bool full = false;    // the budget ran out: no worker begins until half is free
+    bool full = false;    // the budget ran out: no worker begins until a quarter is held
     bool refused = false; // the host refused the first thread: no read-ahead
     int mostWorkers = 0;
     int idle = 0;
@@ -329,7 +329,8 @@ void Grow(Session& s) {
 
 // Whether a worker may begin a waiting directory; marks the budget full
 // when it has run out, so that the workers wait until most of it is free
-// again and then read in one burst rather than one directory a take.
+// again and then read in one burst rather than one directory a take (each
+// wake-up costs the walk more than the read it allows).
 bool CanBegin(Session& s) {
     if (s.waiting.empty() || s.full || s.fds >= s.fdCap) return false;
     if (s.charged + CHUNK <= BUDGET_ENTRIES / 2) return true;
