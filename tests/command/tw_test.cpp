@@ -56,7 +56,9 @@ class TwCommand : public hltest::StoreFixture {
             SCOPED_TRACE(Join(c.args));
             RunResult r = Tw(c.args);
             EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, "tw: " + c.err + "\n");
+            // A usage error ends with the hint to run tw alone.
+            EXPECT_EQ(r.err,
+                      "tw: " + c.err + (status == 2 ? " (run tw alone for its usage)" : "") + "\n");
             EXPECT_EQ(r.status, status);
         }
     }
@@ -477,3 +479,32 @@ TEST(TwUsageScreen, SameVersionTextAndGateAsHl) {
 }
 
 } // namespace
+
+// --help and -h are the usage screen, --version the version and the build
+// date; all end with status 0. hl keeps taking every first argument as an
+// object ID.
+TEST(TwUsageScreen, HelpAndVersionOptions) {
+    TempDir dir;
+    hltest::RunOptions o;
+    o.newSession = true;
+    o.stdinData = "y";
+    o.env = {{"OS2_DESKTOP_DB", dir.file("desktop.db")}, {"OS2_VERSION", "20.40"}};
+    const RunResult alone = hltest::RunTw({}, o);
+    ASSERT_EQ(alone.status, 0);
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        RunResult r = hltest::RunTw({option}, o);
+        EXPECT_EQ(r.out, alone.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+    const std::string date = screentest::VersionIn(hltest::RunHl({}, o).out);
+    RunResult r = hltest::RunTw({"--version"}, o);
+    EXPECT_EQ(r.out, "tw " HL_VERSION " (" + date + ")\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    r = hltest::RunHl({"--help"}, o);
+    EXPECT_EQ(r.out, "0");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(hltest::FileExists(dir.file("desktop.db")));
+}
