@@ -12,7 +12,7 @@ foreach(deb ${CPACK_PACKAGE_FILES})
     file(REMOVE_RECURSE "${tree}")
     execute_process(COMMAND ${HL_DPKG_DEB} -R "${deb}" "${tree}" COMMAND_ERROR_IS_FATAL ANY)
     file(READ "${tree}/DEBIAN/control" control)
-    string(REGEX REPLACE "\n$" "" control "${control}")
+    string(STRIP "${control}" control)
     file(WRITE "${tree}/DEBIAN/control" "${control}\nBuilt-Using: ${CPACK_HL_BUILT_USING}\n")
     execute_process(COMMAND ${HL_DPKG_DEB} --root-owner-group -Zgzip -b "${tree}" "${deb}"
                     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)

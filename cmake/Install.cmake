@@ -82,9 +82,12 @@ foreach(page ${HL_MANUAL_PAGES})
     install(FILES ${hl_doc_build}/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
             COMPONENT Runtime)
 endforeach()
-# The lintian overrides of the static command (see the file).
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+# Each package's lintian overrides, with their reasons (see the files).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/hl.lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME hl COMPONENT Runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/libhl-dev.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME libhl-dev
+        COMPONENT Development)
 
 # The copyright file and the changelogs Debian asks of every package.
 foreach(package_component hl:Runtime libhl-dev:Development)
@@ -119,7 +122,7 @@ install(FILES ${PROJECT_BINARY_DIR}/hlConfig.cmake ${PROJECT_BINARY_DIR}/hlConfi
 # needs to link.
 file(RELATIVE_PATH hl_pc_to_prefix /prefix/${HL_INSTALL_PKGCONFIGDIR} /prefix)
 string(REGEX REPLACE "/$" "" hl_pc_to_prefix "${hl_pc_to_prefix}")
-set(hl_pc_relocatable "\${pcfiledir}/${hl_pc_to_prefix}")
+set(hl_pc_relocatable "\\\${pcfiledir}/${hl_pc_to_prefix}")
 file(WRITE ${PROJECT_BINARY_DIR}/hl.pc.in
      "prefix=@hl_pc_prefix@\n"
      "libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}\n"

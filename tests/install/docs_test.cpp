@@ -52,6 +52,18 @@ TEST(Docs, ManualPagesRenderWithoutWarnings) {
     }
 }
 
+TEST(Docs, ManualPagesPassMandocsChecks) {
+    if (std::string(HL_MANDOC).empty())
+        GTEST_SKIP() << "mandoc is not installed (tools/install-deps)";
+    for (const char* page : {"hl", "tw"}) {
+        SCOPED_TRACE(page);
+        hltest::RunResult r =
+            hltest::Run({HL_MANDOC, "-Tlint", std::string(HL_MANUAL_DIR) + "/" + page + ".1"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out + r.err, "");
+    }
+}
+
 TEST(Docs, ReadmeExamplesAreTheSourcesTheConsumerCompiles) {
     std::map<std::string, std::string> shown =
         ReadmeExamples(hltest::ReadFile(hlinstall::SourceDir() + "/README.md"));
