@@ -1,4 +1,4 @@
-// The manual page and the README's library examples.
+// The manual pages and the library examples of docs/library.md.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,14 +10,14 @@
 
 namespace {
 
-// The README marks each example with a line
+// docs/library.md marks each example with a line
 //   <!-- example: tests/install/consumer/examples/NAME.cpp -->
 // right before its ```cpp block. Gives each marked path and its block; an
 // entry "" for a marker without a block after it.
-std::map<std::string, std::string> ReadmeExamples(const std::string& readme) {
+std::map<std::string, std::string> PageExamples(const std::string& page) {
     const std::string open = "<!-- example: ", close = " -->";
     std::map<std::string, std::string> examples;
-    std::istringstream in(readme);
+    std::istringstream in(page);
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind(open, 0) != 0 || line.size() < open.size() + close.size() ||
@@ -64,16 +64,16 @@ TEST(Docs, ManualPagesPassMandocsChecks) {
     }
 }
 
-TEST(Docs, ReadmeExamplesAreTheSourcesTheConsumerCompiles) {
+TEST(Docs, PageExamplesAreTheSourcesTheConsumerCompiles) {
     std::map<std::string, std::string> shown =
-        ReadmeExamples(hltest::ReadFile(hlinstall::SourceDir() + "/README.md"));
+        PageExamples(hltest::ReadFile(hlinstall::SourceDir() + "/docs/library.md"));
     std::map<std::string, std::string> compiled;
     for (const auto& file : hlinstall::ExampleSources())
         compiled[file.substr(hlinstall::SourceDir().size() + 1)] = hltest::ReadFile(file);
     ASSERT_GE(compiled.size(), 5u);
     for (const auto& [path, text] : compiled) {
         SCOPED_TRACE(path);
-        ASSERT_EQ(shown.count(path), 1u) << "the README does not show it";
+        ASSERT_EQ(shown.count(path), 1u) << "docs/library.md does not show it";
         EXPECT_EQ(shown[path], text);
     }
     for (const auto& [path, text] : shown)

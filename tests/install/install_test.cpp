@@ -28,7 +28,7 @@ namespace {
 // The project's version and the packages' Debian revision.
 #define DEB_VERSION HL_VERSION "-1"
 
-// What the consumer prints (the README's examples one after another) when
+// What the consumer prints (the library page's examples one after another) when
 // drive E: holds docs\a.txt, docs\sub\b.txt and docs\c.log.
 const char CONSUMER_OUTPUT[] =
     "E:\\os2\\config.sys | 1 two 1 | 255,189 | 25\n"

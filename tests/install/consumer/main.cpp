@@ -1,5 +1,5 @@
 // A program built against the installed library: it includes every public
-// header and runs the README's examples one after another. It sets SQLite up
+// header and runs the examples of docs/library.md one after another. It sets SQLite up
 // itself before and after, as a program with SQLite of its own does: the
 // library leaves SQLite's process-wide settings to the program.
 #include <cstdio>
