@@ -325,10 +325,12 @@ TEST_F(TwCommand, AStoreThatCannotBeWrittenOrStaysLocked) {
     sqlite3_close(holder);
     ExpectDone(Tw({"255189", "A=2;"}));
 
-    // A store the user may not write.
+    // A store the user may not write: read-only to its owner and to others
+    // alike, so that it holds for an ordinary user and for root's stand-in
+    // (RunWithoutRoot).
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     ASSERT_EQ(chmod(dir.file("store").c_str(), 0755), 0);
-    ASSERT_EQ(chmod(db.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(db.c_str(), 0444), 0);
     const int rc = hltest::RunWithoutRoot([&] {
         RunResult w = hltest::RunTw({"255189", "A=3;"}, {.env = {{"OS2_DESKTOP_DB", db}}});
         if (w.status != 1 || w.out != "") return 1;
