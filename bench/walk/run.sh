@@ -44,12 +44,15 @@ trap cleanup EXIT
 
 if [[ ! -d "$BUILD_DIR" ]]; then cmake --preset release -B "$BUILD_DIR" > /dev/null || exit 2; fi
 BENCH="$BUILD_DIR/bench/walk/walk_bench"
-if [[ ! -x "$BENCH" ]]; then
-    cmake --build "$BUILD_DIR" --target hl_files > /dev/null || exit 2
+if [[ -x "$BENCH" ]]; then
+    cmake --build "$BUILD_DIR" --target walk_bench > /dev/null || exit 2
+else
+    cmake --build "$BUILD_DIR" --target hl_files hl_platform_testing > /dev/null || exit 2
     BENCH="$WORK/walk_bench"
     c++ -std=c++20 -O2 -I"$BUILD_DIR/include" bench/walk/walk_bench.cpp \
         "$BUILD_DIR/files/libhl_files.a" "$BUILD_DIR/text/libhl_text.a" \
-        "$BUILD_DIR/platform/libhl_platform.a" -pthread -o "$BENCH" || exit 2
+        "$BUILD_DIR/platform/libhl_platform_testing.a" "$BUILD_DIR/platform/libhl_platform.a" \
+        -pthread -o "$BENCH" || exit 2
 fi
 for tool in find du bfs fdfind taskset strace bc; do
     command -v "$tool" > /dev/null || { echo "needs $tool (tools/install-deps --bench)"; exit 2; }

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include <hl/platform/find/find.h>
-#include <hl/platform/find/testing.h>
 #include <hl/platform/os2.h>
 
 namespace hl_internal::find {
@@ -215,7 +214,7 @@ bool ReplayedEntry(Search& search, size_t index, FILEFINDBUF3& record) {
 
 uint64_t g_freshEntries = 0;
 unsigned long g_aheadRecords = 0;
-std::function<void()> g_onDirectoryRead;
+std::function<void()> g_onDirectoryRead = [] {};
 
 bool NextEntry(Search& search, FILEFINDBUF3& record) {
     while (!search.ended) {
@@ -241,7 +240,7 @@ bool NextEntry(Search& search, FILEFINDBUF3& record) {
             }
             search.readPos = 0;
             search.readEnd = static_cast<size_t>(got);
-            if (g_onDirectoryRead) g_onDirectoryRead();
+            g_onDirectoryRead();
         }
         const auto* entry = reinterpret_cast<const dirent64*>(search.area + search.readPos);
         search.readPos += entry->d_reclen;
@@ -295,8 +294,4 @@ bool IsNameable(const char* name, size_t length) {
 
 bool hl_internal::find::IsHiddenName(const char* name) {
     return name[0] == '.' && name[1] != '\0' && !(name[1] == '.' && name[2] == '\0');
-}
-
-void hl_internal::find::OnDirectoryRead(std::function<void()> hook) {
-    hl_internal::find::g_onDirectoryRead = std::move(hook);
 }

@@ -46,7 +46,6 @@
 
 #include <hl/platform/drives/drives.h>
 #include <hl/platform/find/find.h>
-#include <hl/platform/find/testing.h>
 #include <hl/platform/os2.h>
 
 namespace hl_internal::find {
@@ -124,9 +123,7 @@ class Lock {
 Lock g_mutex;
 Session* g_session = nullptr; // written on the calling thread only
 ULONG g_nextId = 2;
-bool g_refuseThreads = false;
 bool g_forkedFromWalk = false; // made by fork while a read-ahead ran: reads alone
-std::atomic<int> g_lastWorkers{0};
 
 // What one read of a directory gave, made without the lock.
 struct Read {
@@ -431,6 +428,9 @@ bool SplitSpec(PCSZ fileSpec, std::string& host, std::string& pattern) {
 
 } // namespace
 
+bool g_refuseThreads = false;
+std::atomic<int> g_lastWorkers{0};
+
 std::shared_ptr<const AheadListing> TakeReadAhead(const std::string& host) {
     Session* session = g_session;
     if (session == nullptr || session->suspended > 0 || session->refused) return nullptr;
@@ -532,16 +532,4 @@ void HostReadAheadEnd(ULONG token) {
         close(fd);
     g_session = nullptr;
     delete session;
-}
-
-void hl_internal::find::RefuseReadAheadThreads(bool refuse) {
-    g_refuseThreads = refuse;
-}
-
-int hl_internal::find::ReadAheadWorkers() {
-    return g_lastWorkers;
-}
-
-unsigned long hl_internal::find::ReadAheadRecords() {
-    return g_aheadRecords;
 }
