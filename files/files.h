@@ -77,7 +77,7 @@ typedef int (*FileVisitor)(FILEFINDBUF3* pFind, const char* pszPrefix, ULONG ulU
 // ERROR_PATH_NOT_FOUND (3). A failed change back is tried once more, and
 // otherwise the process stays where it is. A null visitor or search path
 // gives ERROR_INVALID_PARAMETER (87) with nothing visited.
-// Read-ahead (FEF_RECURSE only; see HostReadAheadBegin in os2.h): while the
+// Read-ahead (FEF_RECURSE only; see ReadAheadBegin in platform/find/read_ahead.h): while the
 // walk visits one directory, worker threads list the directories it visits
 // next and read their entries' status. Visits, records, codes and the
 // visitor's arguments are those of the walk without it, and the visitor

@@ -6,6 +6,7 @@
 
 #include <hl/files/files.h>
 #include <hl/files/walk_internal.h>
+#include <hl/platform/find/read_ahead.h>
 #include <hl/platform/os2.h>
 
 namespace {
@@ -65,8 +66,8 @@ void ChangeBack(const char* szSaved) {
 class ReadAhead {
   public:
     ReadAhead(const char* pszFileSpec, ULONG flAttr)
-        : token_(HostReadAheadBegin(pszFileSpec, flAttr)) {}
-    ~ReadAhead() { HostReadAheadEnd(token_); }
+        : token_(hl_internal::find::ReadAheadBegin(pszFileSpec, flAttr)) {}
+    ~ReadAhead() { hl_internal::find::ReadAheadEnd(token_); }
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 

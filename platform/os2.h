@@ -537,7 +537,7 @@ APIRET DosQuerySysInfo(ULONG first, ULONG last, void* buffer, ULONG size);
 // a drive's root, when the pattern and the mask admit them. An entry's data
 // is read only when it is returned (one status read), with the attributes,
 // stamps and sizes DosQueryPathInfo gives for it; during a walk with
-// read-ahead (HostReadAheadBegin below) that read may have been made ahead.
+// read-ahead (of the directory walk) that read may have been made ahead.
 //
 // Records of entries other than plain files (directories, links, devices) are
 // read once for nested searches: while a search is open, a search of one of
@@ -656,37 +656,3 @@ APIRET DosFindNext(HDIR hdir, void* buffer, ULONG size, ULONG* count);
 // Ends search `hdir` and frees its handle. ERROR_INVALID_HANDLE for no open
 // search.
 APIRET DosFindClose(HDIR hdir);
-
-// ---------------------------------------------------------------------------
-// Read-ahead of a directory walk (this host layer's own, not an OS/2 service)
-//
-// HostReadAheadBegin starts worker threads that list, ahead of the walk,
-// the directories below the directory part of `fileSpec` in the order a
-// depth-first walk with FEF_SUBDIR_MASK searches them, and read the status
-// of the entries that `fileSpec`'s pattern and `attributes` (or the
-// subdirectory search) ask for. A search of such a directory still lists it
-// itself, so it returns exactly the entries present at its own call, in the
-// host's order; it takes from the read-ahead only the status reads of the
-// entries listed alike then (same name, inode and type), and reads the rest
-// itself. So an entry made, removed or renamed before the search is seen as
-// without read-ahead; an entry's size and stamps may be those of the read
-// ahead, a little earlier. Records are made on the calling thread; the
-// workers block every signal. Held at once: at most 65536 entries (about
-// 10 MiB), descriptors within a quarter of the soft RLIMIT_NOFILE and 64
-// (close-on-exec, never 0, 1 or 2). No read-ahead (token 0) when the
-// environment's OS2_FIND_READAHEAD is "0", the process may use one CPU only
-// (sched_getaffinity), the host refuses threads, or `fileSpec` is null or its
-// directory part is no OS/2 path. Workers: up to one for each usable CPU,
-// at most 8, made as directories wait, named "hl-readahead";
-// HostReadAheadEnd joins them. While one
-// read-ahead runs, a second Begin suspends it until its matching End (a walk
-// called from a walk's visitor reads alone). A child made by fork while a
-// read-ahead runs inherits none and never begins one: its walks read alone.
-//   HostReadAheadBegin("E:\data\*.txt", 0) => a token, 0 when there is none
-ULONG HostReadAheadBegin(PCSZ fileSpec, ULONG attributes);
-
-// Ends what HostReadAheadBegin's `token` started: the workers are stopped
-// and joined, the descriptors closed and the listings not taken let go
-// (listings searches hold stay valid). A token of 0, of another process or
-// one already ended does nothing.
-void HostReadAheadEnd(ULONG token);

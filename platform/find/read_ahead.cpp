@@ -20,7 +20,7 @@
 // it, within half the bound) stay within a quarter of the soft
 // RLIMIT_NOFILE and 64; they are close-on-exec and never 0, 1 or 2.
 // Workers are made as directories wait and none is idle, up to the bound
-// HostReadAheadBegin sets; the first is made there, so that a host that
+// ReadAheadBegin sets; the first is made there, so that a host that
 // refuses threads leaves the walk reading alone from its start.
 #include <algorithm>
 #include <atomic>
@@ -46,6 +46,7 @@
 
 #include <hl/platform/drives/drives.h>
 #include <hl/platform/find/find.h>
+#include <hl/platform/find/read_ahead.h>
 #include <hl/platform/os2.h>
 
 namespace hl_internal::find {
@@ -467,7 +468,7 @@ std::shared_ptr<const AheadListing> TakeReadAhead(const std::string& host) {
 
 using namespace hl_internal::find;
 
-ULONG HostReadAheadBegin(PCSZ fileSpec, ULONG attributes) {
+ULONG hl_internal::find::ReadAheadBegin(PCSZ fileSpec, ULONG attributes) {
     if (g_session != nullptr) {
         ++g_session->suspended;
         return TOKEN_SUSPENDED;
@@ -511,7 +512,7 @@ ULONG HostReadAheadBegin(PCSZ fileSpec, ULONG attributes) {
     return s.id;
 }
 
-void HostReadAheadEnd(ULONG token) {
+void hl_internal::find::ReadAheadEnd(ULONG token) {
     Session* session = g_session;
     if (token == 0 || session == nullptr) return; // none, or left behind by fork
     if (token == TOKEN_SUSPENDED) {
