@@ -195,6 +195,24 @@ TEST_F(WalkReadAheadTest, VisitorChangingTheTreeFurtherDownSeesWhatTheSequential
     }
 }
 
+// The same with every directory state counted as settled at once: a
+// listing taken for the same directory earlier in the second of its change
+// would pass a check of whole seconds, so only the full times may let a
+// search serve it again.
+TEST_F(WalkReadAheadTest, VisitorChangingTheTreeWithinTheSecondIsSeenWhenStatesCountAsSettled) {
+    if (OneCpu()) GTEST_SKIP() << "one CPU: the walk reads alone";
+    const findtest::ScopedSettleSeconds settled(0);
+    Compare("E:\\data\\*", ALL, FEF_RECURSE, [this] {
+        Build();
+        g_changeVisits = 0;
+        recorder_.onVisit = ChangeFurtherDown;
+    });
+    const std::vector<std::string> paths = recorder_.Paths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "E:\\data\\b\\x\\q\\new.txt"), 1);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "E:\\data\\b\\x\\p\\f1.txt"), 0);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "E:\\data\\d\\late\\deeper\\l.txt"), 1);
+}
+
 TEST_F(WalkReadAheadTest, HostileTreesGiveTheSameVisits) {
     // Links (a loop, one to a directory, a dangling one), a FIFO, a
     // directory of mode 0, one that may be read but not searched, and
