@@ -95,7 +95,11 @@ constexpr ULONG EXIT_PROCESS = 1;
 //   E:\lnk -> /elsewhere/t; DosSetCurrentDir("E:\lnk") with E: current =>
 //   DosQueryCurrentDir gives "lnk"; "..\data" => root(E) + "/data"
 // Drive numbers: A = 1 ... Z = 26.
-// Host names are case-sensitive; a host name holding "\" cannot be named.
+// Host names are case-sensitive. A host name can stand in an OS/2 path only
+// when it holds no "\" (it would split the name) and no character below
+// 0x20, tab included (no OS/2 name holds one: the path rules refuse it), and
+// has no ":" second (in a relative path its first letter would be taken for
+// a drive). The directory search lists no other names.
 //
 // Path rules, for every routine below that takes a path:
 //   "E:\a\b" => root(E) + "/a/b"      "\x" => root(current drive) + "/x"
@@ -104,7 +108,7 @@ constexpr ULONG EXIT_PROCESS = 1;
 // Empty components and "." are dropped; ".." is resolved textually and never
 // climbs above the drive's root. The path errors: ERROR_INVALID_DRIVE for a
 // drive without a mapping, a non-letter before ":", or no current drive when
-// one is needed; ERROR_INVALID_NAME for a control character other than tab;
+// one is needed; ERROR_INVALID_NAME for a character below 0x20;
 // ERROR_FILENAME_EXCED_RANGE when the path, or its fully qualified OS/2 form
 // ("E:\" and the resolved components), is longer than CCHMAXPATH - 1
 // characters, or a component longer than 255; ERROR_INVALID_PARAMETER for a
@@ -380,9 +384,11 @@ APIRET DosGetInfoBlocks(TIB** tib, PIB** pib);
 
 // Points `*value` at the value of environment variable `name` inside the
 // process environment (not a copy). NO_ERROR when defined (also when empty),
-// ERROR_ENVVAR_NOT_FOUND when not, ERROR_INVALID_PARAMETER for a null
-// argument (`*value` is left as it was on every failure).
+// ERROR_ENVVAR_NOT_FOUND when not (also for a name holding "=", which no
+// variable has), ERROR_INVALID_PARAMETER for a null argument (`*value` is
+// left as it was on every failure).
 //   PATH=/bin: DosScanEnv("PATH", &v) => 0, v = "/bin"
+//   A=B=C: DosScanEnv("A", &v) => 0, v = "B=C"; DosScanEnv("A=B", &v) => 203
 APIRET DosScanEnv(PCSZ name, PCSZ* value);
 
 // The system message file: the host's own table of texts, answered under
@@ -613,10 +619,8 @@ constexpr ULONG FindRecordSize(ULONG nameLength) {
 // included; "?" exactly one character; letters match without regard to case
 // (ASCII); a name without a dot also matches as if it ended in ".", so
 // "*.*" and "*" match every name and "*." matches the names without a dot. An
-// empty pattern matches nothing. Host names that an OS/2 path cannot hold
-// without changing its meaning are not listed: those with a "\" (it would
-// split them) and those with ":" second (their first letter would be taken
-// for a drive); so are names of 256 characters or more.
+// empty pattern matches nothing. Only host names that an OS/2 path can hold
+// ("Paths and drives") are listed, and only those under 256 characters.
 //   "E:\data\*.TXT" => "a.txt", "B.Txt"     "E:\data\?.c" => "x.c", not "xy.c"
 // Attributes of an entry: FILE_DIRECTORY for a directory; FILE_HIDDEN for a
 // name that begins with "." (not "." or ".."); FILE_SYSTEM for anything that

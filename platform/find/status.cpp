@@ -177,6 +177,17 @@ bool ReadOwnInfo(int fd, EntryInfo& info) {
     return true;
 }
 
+bool ReadDirectoryInfo(int dirFd, const char* path, EntryInfo& info) {
+    struct statx status;
+    if (!ReadStatus(dirFd, path, 0, status)) return false;
+    if (!S_ISDIR(status.stx_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    info = InfoOf(status, false);
+    return true;
+}
+
 bool ReadDirState(int fd, DirState& state) {
     struct statx status;
     if (!ReadStatus(fd, "", AT_EMPTY_PATH, status)) return false;
