@@ -11,6 +11,7 @@
 #include "tests/support/harness.h"
 #include <hl/platform/os2.h>
 #include <hl/platform/store/store.h>
+#include <hl/platform/store/testing.h>
 
 namespace hltest {
 
@@ -51,5 +52,15 @@ std::string SqlValue(const std::string& path, const std::string& sql);
 // comparisons. "(cannot open)" when it cannot be opened; "(no table)" lines
 // for tables it lacks.
 std::string SqlDump(const std::string& path);
+
+// Makes the next `count` WinSetObjectData calls fail for the life of the
+// object; at its end no failure is left armed.
+class FailingSetObjectData {
+  public:
+    explicit FailingSetObjectData(int count) { hl_internal::store::FailSetObjectData(count); }
+    ~FailingSetObjectData() { hl_internal::store::FailSetObjectData(0); }
+    FailingSetObjectData(const FailingSetObjectData&) = delete;
+    FailingSetObjectData& operator=(const FailingSetObjectData&) = delete;
+};
 
 } // namespace hltest
