@@ -38,12 +38,16 @@ int ShowUsageScreen();
 //   TW_OK        done (also: no argument, the usage screen was shown; its
 //                version gate may end the process with -1 instead);
 //   TW_REFUSED   no such object, or the store refused the change (an
-//                ill-formed setup, a taken OBJECTID, the store locked by
-//                another process past the busy timeout, a store that cannot
-//                be written), or the settings cannot be written out;
+//                ill-formed setup, a taken OBJECTID, settings grown too
+//                long), or the store could not be used (locked by another
+//                process past the busy timeout, unreadable, needing
+//                recovery, not a desktop store, made by a newer version,
+//                refused by the ownership rule, no handle left, not
+//                writable), or the settings cannot be written out; the
+//                message names the cause, and the path when it is the store's;
 //   TW_USAGE     OBJECT is neither a handle in range nor a well-formed object
-//                ID, a handle of 0, a third argument, an argument that is not
-//                UTF-8, a setup longer than TW_MAX_SETUP bytes.
+//                ID, a handle of 0, a third argument, a setup longer than
+//                TW_MAX_SETUP bytes.
 // Nothing is asked of the store before the arguments have passed.
 //   tw 255189 "BACKGROUND=C:\OS2\BITMAP\PINES.BMP;" => TW_OK, no output
 //   tw 007                                          => TW_USAGE
@@ -63,16 +67,10 @@ namespace hl_internal::command {
 // into the first page of 18. Returns 0; the version gate may end the process.
 int ShowScreen(const char* program, const char* title, const char* text);
 
-// The longest setup string tw takes, in bytes. The object services take
-// longer ones; the bound keeps a mistaken argument (a file's content, say)
-// out of the store, far above any setup the desktop uses.
-constexpr std::size_t TW_MAX_SETUP = 65535;
-
-// True when `text` is well-formed UTF-8: no stray continuation byte, no
-// overlong form, no surrogate, nothing above U+10FFFF.
-//   "PINES.BMP" => true    "caf\xc3\xa9" => true    "caf\xe9" => false
-//   "\xc0\xaf" => false (overlong "/")
-bool IsUtf8(const char* text);
+// The longest setup string tw takes, in bytes: the longest settings an
+// object may have (kMaxSettingsBytes), so that whatever tw shows it takes
+// back. Setup strings are bytes of a code page: any byte but NUL.
+constexpr std::size_t TW_MAX_SETUP = hl_internal::store::kMaxSettingsBytes;
 
 // Reads OBJECT as a handle: digits only, 1 to 4294967295. Returns null and
 // sets `*handle`, or says what is wrong with it. An argument that begins
@@ -81,10 +79,19 @@ bool IsUtf8(const char* text);
 //   "+5", " 5", "007", "4294967296", "x" => a reason
 const char* ParseHandle(const char* text, HOBJECT* handle);
 
-// The argument `text` as a message shows it: bytes outside printable ASCII
-// as \xHH, and at most 40 characters of it, "..." after a longer one.
+// The argument `text` as a message shows it: valid UTF-8 as it is, control
+// characters (C0, DEL, C1) and bytes that are no valid UTF-8 as \xHH each,
+// and at most 40 characters of it, "..." after a longer one.
 //   "<WP_DESKTOP>" => "<WP_DESKTOP>"      "a\nb" => "a\x0Ab"
+//   "<Caf\xC3\xA9>" => "<Café>"            "caf\xE9" => "caf\xE9"
 std::string DescribeArgument(const char* text);
+
+// A path (or a few words about one) as a message shows it: escaped as
+// DescribeArgument escapes, and at most `longest` characters (at least 8),
+// the middle of a longer one left out as "...".
+//   "/home/u/.local/share/os2-desktop/desktop.db" => the same
+//   "/a" repeated 40000 times => "/a/a/.../a/a" (80 characters)
+std::string DescribePath(const std::string& path, std::size_t longest = 80);
 
 // The settings of `info` as one setup string: "OBJECTID=<id>;" when the
 // object has an ID, "TITLE=title;", then every other setting "KEY=value;"
@@ -101,5 +108,10 @@ bool TwComposeSettings(const hl_internal::store::ObjectInfo& info, std::string& 
 //                              the busy timeout (SEMAPHORE_ERROR)"
 //   5913                   => "the store refused the change (INVALID_FLAGS)"
 std::string TwReason(unsigned error);
+// The same with what kept the call from the store, when `fault` names it:
+// the problem's words, the error's name, the path and what is wrong with
+// it ("not a desktop store (INI_FILE_WRITE): /tmp/d.db: another program's
+// database (application id 7)").
+std::string TwReason(unsigned error, const hl_internal::store::StoreFault& fault);
 
 } // namespace hl_internal::command

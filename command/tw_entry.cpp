@@ -13,9 +13,11 @@ int Report(int result, const char* object, const std::string& reason) {
     return result;
 }
 
-// The reason WinGetLastError gives for the call that failed just now.
-unsigned LastReason() {
-    return WinGetLastError(NULLHANDLE) & 0xFFFF;
+// Why the object service call failed just now: its error number and what
+// kept it from the store.
+std::string LastReason() {
+    const unsigned error = WinGetLastError(NULLHANDLE) & 0xFFFF;
+    return TwReason(error, hl_internal::store::LastStoreFault());
 }
 
 // Finds OBJECT: a handle as it stands, or an object ID through
@@ -27,18 +29,18 @@ int FindObject(const char* object, HOBJECT* handle) {
     }
     *handle = WinQueryObject(object);
     if (*handle != 0) return TW_OK;
-    unsigned reason = LastReason();
-    if (reason == WPERR_INVALID_OBJECTID)
+    const unsigned error = WinGetLastError(NULLHANDLE) & 0xFFFF;
+    if (error == WPERR_INVALID_OBJECTID)
         return Report(TW_USAGE, object,
                       "ill-formed object ID: write it as <NAME>, without \";\", \"<\", \">\" or "
                       "control characters in the name (INVALID_OBJECTID)");
-    return Report(TW_REFUSED, object, TwReason(reason));
+    return Report(TW_REFUSED, object, TwReason(error, hl_internal::store::LastStoreFault()));
 }
 
 int ShowSettings(const char* object, HOBJECT handle) {
     hl_internal::store::ObjectInfo info;
     if (!hl_internal::store::QueryObjectInfo(handle, info))
-        return Report(TW_REFUSED, object, TwReason(LastReason()));
+        return Report(TW_REFUSED, object, LastReason());
     std::string setup;
     if (!TwComposeSettings(info, setup))
         return Report(TW_REFUSED, object,
@@ -56,23 +58,12 @@ int TwMain(int argc, char** argv) {
     const char* object = argv[1];
     const char* setup = argc > 2 ? argv[2] : nullptr;
     if (argc > 3) return Report(TW_USAGE, object, "too many arguments; usage: tw OBJECT [SETUP]");
-    if (!IsUtf8(object)) return Report(TW_USAGE, object, "the object is not UTF-8 text");
-    if (setup != nullptr) {
-        if (std::strlen(setup) > TW_MAX_SETUP)
-            return Report(TW_USAGE, object,
-                          "the setup string is longer than " + std::to_string(TW_MAX_SETUP) +
-                              " bytes");
-        if (!IsUtf8(setup)) return Report(TW_USAGE, object, "the setup string is not UTF-8 text");
-    }
+    if (setup != nullptr && std::strlen(setup) > TW_MAX_SETUP)
+        return Report(TW_USAGE, object,
+                      "the setup string is longer than " + std::to_string(TW_MAX_SETUP) + " bytes");
     HOBJECT handle = 0;
     if (int found = FindObject(object, &handle); found != TW_OK) return found;
     if (setup == nullptr) return ShowSettings(object, handle);
     if (WinSetObjectData(handle, setup)) return TW_OK;
-    unsigned reason = LastReason();
-    std::string words = TwReason(reason);
-    if (reason == WPERR_INI_FILE_WRITE) {
-        const std::string path = hl_internal::store::StorePath();
-        words += ": " + (path.empty() ? "no place for it (set OS2_DESKTOP_DB or HOME)" : path);
-    }
-    return Report(TW_REFUSED, object, words);
+    return Report(TW_REFUSED, object, LastReason());
 }

@@ -223,6 +223,8 @@ constexpr ULONG WPERR_SEMAPHORE_ERROR = 0x1704;  // another process held the
 constexpr ULONG WPERR_INI_FILE_WRITE = 0x1711;   // the store cannot be
                                                  // written (or created)
 constexpr ULONG WPERR_INVALID_FOLDER = 0x1712;   // no such location
+constexpr ULONG WPERR_BUFFER_OVERFLOW = 0x1713;  // the object's settings
+                                                 // would grow too long
 constexpr ULONG WPERR_OBJECT_NOT_FOUND = 0x1714; // no such object (also: the
                                                  // store cannot be read)
 constexpr ULONG WPERR_INVALID_BUFFER = 0x1717;   // an ill-formed setup string

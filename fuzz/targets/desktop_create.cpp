@@ -68,7 +68,8 @@ void CheckMade(HOBJECT handle, long countBefore, const std::string& setup,
             settings[key] = value;
     }
     for (const auto& [key, value] : settings)
-        FUZZ_CHECK(info.settings.count(key) && info.settings.at(key) == value,
+        FUZZ_CHECK(key == "TITLE" || key == "OBJECTID" ||
+                       (info.settings.count(key) && info.settings.at(key) == value),
                    context + " setting " + Show(key));
     if (settings.count("TITLE")) FUZZ_CHECK(info.title == settings.at("TITLE"), context);
 }

@@ -88,10 +88,14 @@ bool Same(const std::optional<hl_internal::store::ObjectInfo>& a,
             a->title == b->title && a->location == b->location && a->settings == b->settings);
 }
 
-// The object holds every setting given, its title and ID included.
+// The object holds every setting given: its title and ID in their fields,
+// the others among its settings.
 void CheckApplied(const hl_internal::store::ObjectInfo& info, const Settings& settings,
                   const std::string& context) {
+    FUZZ_CHECK(!info.settings.count("TITLE") && !info.settings.count("OBJECTID"),
+               context + " stored " + ShowSettings(info.settings));
     for (const auto& [key, value] : settings) {
+        if (key == "TITLE" || key == "OBJECTID") continue;
         auto found = info.settings.find(key);
         FUZZ_CHECK(found != info.settings.end() && found->second == value,
                    context + " setting " + Show(key) + " stored " + ShowSettings(info.settings));

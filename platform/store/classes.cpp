@@ -5,18 +5,17 @@
 
 namespace hl_internal::store {
 
-const WellKnown kWellKnown[] = {
-    {"<WP_DESKTOP>", "WPDesktop", "Desktop", 255189}, // 0x3E4D5
-    {"<WP_OS2SYS>", "WPFolder", "OS/2 System", 0x3E4D6},
-    {"<WP_CONFIG>", "WPFolder", "System Setup", 0x3E4D7},
-    {"<WP_PROMPTS>", "WPFolder", "Command Prompts", 0x3E4D8},
-    {"<WP_INFO>", "WPFolder", "Information", 0x3E4D9},
-    {"<WP_NOWHERE>", "WPFolder", "Nowhere", 0x3E4DA},
-    {"<WP_TEMPS>", "WPFolder", "Templates", 0x3E4DB},
-    {"<WP_DRIVES>", "WPDrives", "Drives", 0x3E4DC},
-    {"<WP_START>", "WPStartup", "Startup", 0x3E4DD},
+const WellKnown kWellKnown[9] = {
+    {"<WP_DESKTOP>", "WPDesktop", "Desktop", 255189, ""}, // 0x3E4D5
+    {"<WP_OS2SYS>", "WPFolder", "OS/2 System", 0x3E4D6, "<WP_DESKTOP>"},
+    {"<WP_CONFIG>", "WPFolder", "System Setup", 0x3E4D7, "<WP_DESKTOP>"},
+    {"<WP_PROMPTS>", "WPFolder", "Command Prompts", 0x3E4D8, "<WP_DESKTOP>"},
+    {"<WP_INFO>", "WPFolder", "Information", 0x3E4D9, "<WP_DESKTOP>"},
+    {"<WP_NOWHERE>", "WPFolder", "Nowhere", 0x3E4DA, "<WP_DESKTOP>"},
+    {"<WP_TEMPS>", "WPFolder", "Templates", 0x3E4DB, "<WP_DESKTOP>"},
+    {"<WP_DRIVES>", "WPDrives", "Drives", 0x3E4DC, "<WP_DESKTOP>"},
+    {"<WP_START>", "WPStartup", "Startup", 0x3E4DD, "<WP_DESKTOP>"},
 };
-const int kWellKnownCount = static_cast<int>(sizeof kWellKnown / sizeof kWellKnown[0]);
 
 const WellKnown* FindWellKnown(const char* objectId) {
     for (const WellKnown& w : kWellKnown)

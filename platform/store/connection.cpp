@@ -1,8 +1,7 @@
-// The store's file, its writing connection and the wait for other
-// processes' locks.
+// The store's SQLite connections: how they are opened, how they wait for
+// other processes' locks, and what a file must hold to be the store.
 //
-// One SQLite database per user. It is created on the first change, mode
-// 0600, with the well-known objects in it. It keeps a rollback journal
+// One SQLite database per user. It keeps a rollback journal
 // (journal_mode=DELETE): a reader then needs nothing but the database file
 // and a read lock on it, so that a query writes no file and needs no write
 // access to the folder; a writer's journal lives only while its transaction
@@ -10,84 +9,40 @@
 // power cut as well as a killed process.
 //
 // Every wait for another process's lock (a read lock, BEGIN IMMEDIATE, the
-// commit's exclusive lock, a journal-mode switch) is bounded by one clock per
-// call: the busy handler gives up kBusyTimeoutMs after the call began,
-// whatever lock the other process holds and however often SQLite asks.
-// Every writing transaction is BEGIN IMMEDIATE so that it waits for the write
-// lock at its start instead of failing when it upgrades.
+// commit's exclusive lock) is bounded by one clock per call: the busy
+// handler gives up kBusyTimeoutMs after the call began, whatever lock the
+// other process holds and however often SQLite asks. Every writing
+// transaction is BEGIN IMMEDIATE so that it waits for the write lock at its
+// start instead of failing when it upgrades.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
-#include <hl/platform/process/process.h>
 #include <hl/platform/store/connection.h>
 #include <hl/platform/store/store.h>
 
 namespace hl_internal::store {
 namespace {
 
-struct Connection {
-    std::string path;
-    sqlite3* db = nullptr;
-};
-Connection g_write;
-
 using Clock = std::chrono::steady_clock;
 Clock::time_point g_waitEnds;
-
-void Close(Connection& c) {
-    if (c.db) sqlite3_close_v2(c.db);
-    c.db = nullptr;
-    c.path.clear();
-}
-
-// Creates every missing folder of `dir` with mode 0700, whatever the umask.
-bool MakeDirs(const std::string& dir) {
-    if (dir.empty()) return true;
-    struct stat st;
-    if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    size_t slash = dir.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakeDirs(dir.substr(0, slash))) return false;
-    if (mkdir(dir.c_str(), 0700) == 0) return chmod(dir.c_str(), 0700) == 0;
-    return errno == EEXIST;
-}
-
-// Creates the store's file, or opens it when it is there (the path may be a
-// symbolic link). A file still empty gets mode 0600 whatever the umask;
-// SQLite gives its journal the mode of the database file. False when it
-// cannot be had as a regular file; opening never blocks (O_NONBLOCK: a FIFO
-// or a device is refused at once).
-bool MakeStoreFile(const std::string& path) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok =
-        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_size != 0 || fchmod(fd, 0600) == 0);
-    close(fd);
-    return ok;
-}
-
-// Closing the writing connection when the process ends lets it check a
-// store still in WAL mode back into its file. A reading connection holds no
-// lock between calls and is left to the process's end.
-void CloseAll() {
-    Close(g_write);
-}
 
 // Waits a little for a lock and says whether to try again, never past the
 // call's clock. The waits are short (50 us doubling up to 1 ms) and each is
 // lengthened by a random part of itself: another writer that commits and
 // begins again at once holds the lock nearly all the time, and only a waiter
 // that tries often, and not in step with the others, finds it free between
-// two of its transactions. (Waits of 10 ms let a busy writer starve the
-// others past the busy timeout.)
+// two of its transactions.
 int OnBusy(void*, int tries) {
     const auto left = g_waitEnds - Clock::now();
     if (left <= Clock::duration::zero()) return 0;
@@ -107,96 +62,158 @@ int OnBusy(void*, int tries) {
     return 1;
 }
 
-const char* const kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS objects(
+// The store's tables, as SQLite keeps their text in sqlite_schema.
+const char* const kCounters = R"sql(CREATE TABLE counters(
+    name TEXT PRIMARY KEY,
+    next INTEGER NOT NULL) WITHOUT ROWID)sql";
+const char* const kObjects = R"sql(CREATE TABLE objects(
     handle    INTEGER PRIMARY KEY,
     object_id TEXT UNIQUE,
     class     TEXT NOT NULL,
     title     TEXT NOT NULL,
-    location  TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS settings(
+    location  TEXT NOT NULL))sql";
+const char* const kSettings = R"sql(CREATE TABLE settings(
     handle INTEGER NOT NULL REFERENCES objects(handle) ON DELETE CASCADE,
     key    TEXT NOT NULL,
     value  TEXT NOT NULL,
-    PRIMARY KEY(handle, key)) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS counters(
-    name TEXT PRIMARY KEY,
-    next INTEGER NOT NULL) WITHOUT ROWID;
-INSERT OR IGNORE INTO counters VALUES('abstract', 131073), ('filesystem', 196609);
-)sql";
+    PRIMARY KEY(handle, key)) WITHOUT ROWID)sql";
 
-// The journal mode is a property of the file. A store left in WAL mode (by
-// an earlier version) is switched to the rollback journal; that takes the
-// file's exclusive lock, which SQLite asks for once without waiting: when
-// another process has the store open, the store stays in WAL mode for now,
-// which serves writers as well, and a later writer switches it.
-bool UseRollbackJournal(sqlite3* db) {
-    std::string journal;
-    {
-        Statement mode(db, "PRAGMA journal_mode");
-        if (!mode.ok() || mode.step() != SQLITE_ROW) return false;
-        journal = mode.textColumn(0);
-    }
-    if (journal == "wal") {
-        Statement set(db, "PRAGMA journal_mode=DELETE");
-        if (set.ok()) set.step(); // busy: stays in WAL mode for now
-    }
-    return true;
+// What Examine finds in the store's schema: its entries, sorted, and the
+// text of its tables by name.
+const char* const kEntries =
+    "index:sqlite_autoindex_objects_1 table:counters table:objects table:settings";
+std::string Tables() {
+    return std::string(kCounters) + ";" + kObjects + ";" + kSettings;
 }
 
-// True when the store holds its tables already; false when it does not or
-// cannot be read now.
-bool IsFilledIn(sqlite3* db) {
-    int version = 0;
-    return UserVersion(db, &version) == SQLITE_ROW && version != 0;
-}
-
-// A store that holds its tables needs only a read to tell; one that does not
-// is filled in inside one write transaction, which looks again first (another
-// writer may have filled it in meanwhile).
-bool Initialise(sqlite3* db) {
-    if (!UseRollbackJournal(db)) return false;
-    if (!Exec(db, "PRAGMA journal_size_limit=1048576") ||
-        !Exec(db, "PRAGMA wal_autocheckpoint=100") || !Exec(db, "PRAGMA foreign_keys=ON"))
-        return false;
-    if (IsFilledIn(db)) return true;
-    return InWriteTransaction(db, [&] {
-        int version = 0;
-        if (UserVersion(db, &version) != SQLITE_ROW) return false;
-        if (version != 0) return true;
-        if (!Exec(db, kSchema)) return false;
-        Statement seed(db, "INSERT OR IGNORE INTO objects(handle, object_id, class, title, "
-                           "location) VALUES(?1, ?2, ?3, ?4, ?5)");
-        if (!seed.ok()) return false;
-        for (int i = 0; i < kWellKnownCount; ++i) {
-            const WellKnown& w = kWellKnown[i];
-            seed.bind(1, static_cast<long long>(w.handle))
-                .bind(2, w.objectId)
-                .bind(3, w.className)
-                .bind(4, w.title)
-                .bind(5, i == 0 ? "" : "<WP_DESKTOP>");
-            if (seed.step() != SQLITE_DONE) return false;
-            seed.reset();
-        }
-        return Exec(db, "PRAGMA user_version=1");
-    });
+// Reads one integer pragma into `*value`: SQLite's result.
+int ReadPragma(sqlite3* db, const char* sql, long long* value) {
+    Statement read(db, sql);
+    const int rc = read.ok() ? read.step() : sqlite3_extended_errcode(db);
+    if (rc == SQLITE_ROW) *value = read.intColumn(0);
+    return rc;
 }
 
 } // namespace
 
-int UserVersion(sqlite3* db, int* version) {
-    Statement read(db, "PRAGMA user_version");
-    const int rc = read.ok() ? read.step() : sqlite3_extended_errcode(db);
-    if (rc == SQLITE_ROW) *version = read.intColumn(0);
-    return rc;
+// Simple statements, each cheap to prepare: a query of sqlite_schema that
+// sorts and joins would cost more than the change it guards.
+Verdict Examine(sqlite3* db, const std::string& path, int* rc) {
+    long long version = 0, id = 0;
+    std::vector<std::string> names;
+    std::map<std::string, std::string> tables;
+    *rc = ReadPragma(db, "PRAGMA user_version", &version);
+    if (*rc == SQLITE_ROW) *rc = ReadPragma(db, "PRAGMA application_id", &id);
+    if (*rc == SQLITE_ROW) {
+        Statement schema(db, "SELECT type, name, sql FROM sqlite_schema");
+        *rc = schema.ok() ? schema.step() : sqlite3_extended_errcode(db);
+        for (; *rc == SQLITE_ROW; *rc = schema.step()) {
+            const std::string type = schema.textColumn(0), name = schema.textColumn(1);
+            names.push_back(type + ":" + name);
+            if (type == "table") tables[name] = schema.textColumn(2);
+        }
+    }
+    if (*rc != SQLITE_DONE) {
+        FaultOfStore(db, path, false);
+        return Verdict::kFault;
+    }
+    *rc = SQLITE_OK;
+    std::sort(names.begin(), names.end());
+    std::string entries, text;
+    for (const std::string& n : names)
+        entries += (entries.empty() ? "" : " ") + n;
+    for (const auto& [name, sql] : tables)
+        text += (text.empty() ? "" : ";") + sql;
+    auto refuse = [&](StoreProblem problem, const std::string& what) {
+        SetFault(problem, path, what);
+        return Verdict::kFault;
+    };
+    if (id != 0 && id != kApplicationId)
+        return refuse(StoreProblem::kNotAStore,
+                      "another program's database (application id " + std::to_string(id) + ")");
+    if (version == 0 && entries.empty()) return Verdict::kEmpty;
+    if (version == 0)
+        return refuse(StoreProblem::kNotAStore, "its tables are not the desktop store's");
+    if (version > kSchemaVersion)
+        return refuse(StoreProblem::kNewerVersion, "schema version " + std::to_string(version));
+    if (version != kSchemaVersion)
+        return refuse(StoreProblem::kNotAStore,
+                      "a database of schema version " + std::to_string(version));
+    if (entries != kEntries || text != Tables())
+        return refuse(StoreProblem::kNotAStore, "its tables are not the desktop store's");
+    return id == 0 ? Verdict::kAdopt : Verdict::kStore;
+}
+
+bool FillIn(sqlite3* db) {
+    for (const char* table : {kObjects, kSettings, kCounters})
+        if (!Exec(db, table)) return false;
+    if (!Exec(db, "INSERT INTO counters VALUES('abstract', 131073), ('filesystem', 196609)"))
+        return false;
+    Statement seed(db, "INSERT OR IGNORE INTO objects(handle, object_id, class, title, "
+                       "location) VALUES(?1, ?2, ?3, ?4, ?5)");
+    if (!seed.ok()) return false;
+    for (const WellKnown& w : kWellKnown) {
+        seed.bind(1, static_cast<long long>(w.handle))
+            .bind(2, w.objectId)
+            .bind(3, w.className)
+            .bind(4, w.title)
+            .bind(5, w.location);
+        if (seed.step() != SQLITE_DONE) return false;
+        seed.reset();
+    }
+    const std::string mark = "PRAGMA application_id=" + std::to_string(kApplicationId) +
+                             "; PRAGMA user_version=" + std::to_string(kSchemaVersion);
+    return Exec(db, mark.c_str());
+}
+
+bool HeaderVerdict(const std::string& file, Verdict* verdict) {
+    auto refuse = [&](StoreProblem problem, const std::string& what) {
+        SetFault(problem, file, what);
+        *verdict = Verdict::kFault;
+        return true;
+    };
+    struct stat st;
+    if (lstat((file + "-wal").c_str(), &st) == 0)
+        return refuse(StoreProblem::kNotAStore,
+                      "a database kept in WAL mode, which the desktop store never is");
+    // With a journal beside it the header may be a writer's, half written.
+    if (lstat((file + "-journal").c_str(), &st) == 0) return false;
+    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false; // SQLite's open then says why
+    unsigned char h[100];
+    const bool whole = pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
+    close(fd);
+    if (!whole) return false;
+    if (std::memcmp(h, "SQLite format 3", 16) != 0)
+        return refuse(StoreProblem::kNotAStore, "not an SQLite database");
+    if (h[18] == 2 || h[19] == 2)
+        return refuse(StoreProblem::kNotAStore,
+                      "a database kept in WAL mode, which the desktop store never is");
+    auto word = [&](int at) {
+        return static_cast<int32_t>(static_cast<uint32_t>(h[at]) << 24 | h[at + 1] << 16 |
+                                    h[at + 2] << 8 | h[at + 3]);
+    };
+    const int32_t version = word(60), id = word(68);
+    if (id != 0 && id != kApplicationId)
+        return refuse(StoreProblem::kNotAStore,
+                      "another program's database (application id " + std::to_string(id) + ")");
+    if (version > kSchemaVersion)
+        return refuse(StoreProblem::kNewerVersion, "schema version " + std::to_string(version));
+    if (version < 0)
+        return refuse(StoreProblem::kNotAStore,
+                      "a database of schema version " + std::to_string(version));
+    if (version == 0) return false; // nothing committed yet, or another program's tables
+    *verdict = id == 0 ? Verdict::kAdopt : Verdict::kStore;
+    return true;
 }
 
 bool Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-void StartWaiting() {
+void BeginCall() {
     g_waitEnds = Clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    SetFault(StoreProblem::kNone, std::string(), std::string());
 }
 
 sqlite3* Open(const std::string& path, int flags) {
@@ -207,7 +224,10 @@ sqlite3* Open(const std::string& path, int flags) {
     }();
     (void)configured;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
+    // `path` starts with "/" or "./" (Locate): never "file:", so no build of
+    // SQLite takes it as a URI.
+    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) == SQLITE_OK)
         return db;
     sqlite3_close_v2(db);
     return nullptr;
@@ -216,35 +236,6 @@ sqlite3* Open(const std::string& path, int flags) {
 void Configure(sqlite3* db) {
     sqlite3_busy_handler(db, OnBusy, nullptr);
     sqlite3_extended_result_codes(db, 1);
-}
-
-sqlite3* WriteConnection() {
-    StartWaiting();
-    std::string path = hl_internal::store::StorePath();
-    if (!SideFilesAreFiles(path)) return nullptr;
-    if (g_write.db && g_write.path == path) return g_write.db;
-    Close(g_write);
-    if (path.empty()) return nullptr;
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakeDirs(path.substr(0, slash))) return nullptr;
-    if (!MakeStoreFile(path)) return nullptr;
-    sqlite3* db = Open(path, SQLITE_OPEN_READWRITE);
-    if (db == nullptr) return nullptr;
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        std::atexit(CloseAll);
-        hl_internal::process::OnDirectExit(CloseAll);
-    }
-    Configure(db);
-    if (!Initialise(db)) {
-        NoteConnectionFailure(sqlite3_extended_errcode(db));
-        sqlite3_close_v2(db);
-        return nullptr;
-    }
-    g_write.db = db;
-    g_write.path = path;
-    return db;
 }
 
 Statement::Statement(sqlite3* db, const char* sql) {

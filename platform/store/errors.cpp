@@ -1,11 +1,15 @@
-// WinGetLastError: why the last object service call failed.
+// WinGetLastError and LastStoreFault: why the last object service call
+// failed.
+#include <cerrno>
+#include <cstring>
+
 #include <hl/platform/store/connection.h>
 
 namespace {
 
 ERRORID g_lastError = 0;
 unsigned g_failures = 0;
-int g_connectionFailure = SQLITE_OK;
+hl_internal::store::StoreFault g_fault;
 
 bool IsBusy(int result) {
     return (result & 0xFF) == SQLITE_BUSY || (result & 0xFF) == SQLITE_LOCKED;
@@ -21,6 +25,16 @@ ERRORID WinGetLastError(HAB /*hab*/) {
 
 namespace hl_internal::store {
 
+const StoreFault& LastStoreFault() {
+    return g_fault;
+}
+
+void SetFault(StoreProblem problem, const std::string& path, const std::string& detail) {
+    g_fault.problem = problem;
+    g_fault.path = path;
+    g_fault.detail = detail;
+}
+
 bool Fail(ULONG wperr) {
     g_lastError = SEVERITY_ERROR << 16 | (wperr & 0xFFFF);
     ++g_failures;
@@ -31,19 +45,60 @@ unsigned FailureCount() {
     return g_failures;
 }
 
-bool FailOnStore(sqlite3* db) {
-    return Fail(db != nullptr && IsBusy(sqlite3_extended_errcode(db)) ? WPERR_SEMAPHORE_ERROR
-                                                                      : WPERR_INI_FILE_WRITE);
+bool FailOnFault(bool writing) {
+    if (g_fault.problem == StoreProblem::kBusy) return Fail(WPERR_SEMAPHORE_ERROR);
+    return Fail(writing ? WPERR_INI_FILE_WRITE : WPERR_OBJECT_NOT_FOUND);
 }
 
-bool FailOnConnection() {
-    int result = g_connectionFailure;
-    g_connectionFailure = SQLITE_OK;
-    return Fail(IsBusy(result) ? WPERR_SEMAPHORE_ERROR : WPERR_INI_FILE_WRITE);
+// The fault an SQLite result stands for. The system's errno of the failed
+// call, when there was one, says more than SQLite's code.
+void FaultOfStore(sqlite3* db, const std::string& path, bool writing) {
+    const int rc = db != nullptr ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
+    const int os = db != nullptr ? sqlite3_system_errno(db) : 0;
+    const std::string why = os != 0 ? std::strerror(os) : sqlite3_errstr(rc);
+    StoreProblem problem = writing ? StoreProblem::kCannotWrite : StoreProblem::kUnreadable;
+    switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        problem = StoreProblem::kBusy;
+        break;
+    case SQLITE_READONLY:
+        if (rc == SQLITE_READONLY_ROLLBACK || rc == SQLITE_READONLY_RECOVERY ||
+            rc == SQLITE_READONLY_CANTINIT)
+            problem = StoreProblem::kNeedsRecovery;
+        break;
+    case SQLITE_NOTADB:
+        problem = StoreProblem::kNotAStore;
+        break;
+    case SQLITE_ERROR: // a statement the schema cannot take: a column missing
+        problem = StoreProblem::kNotAStore;
+        break;
+    case SQLITE_CORRUPT:
+        problem = StoreProblem::kDamaged;
+        break;
+    case SQLITE_FULL:
+        problem = StoreProblem::kTooLarge;
+        break;
+    case SQLITE_IOERR:
+        if (os == EFBIG || os == ENOSPC || os == EDQUOT) problem = StoreProblem::kTooLarge;
+        break;
+    }
+    if (IsBusy(rc)) problem = StoreProblem::kBusy;
+    std::string detail = why;
+    if (problem == StoreProblem::kBusy)
+        detail.clear(); // the problem says it all
+    else if (problem == StoreProblem::kNeedsRecovery)
+        detail = "a killed writer's journal waits to be rolled back by a user who may write the "
+                 "store and its folder";
+    else if (problem == StoreProblem::kNotAStore)
+        detail = (rc & 0xFF) == SQLITE_ERROR ? "its tables are not the desktop store's"
+                                             : "not an SQLite database";
+    SetFault(problem, path, detail);
 }
 
-void NoteConnectionFailure(int sqliteResult) {
-    g_connectionFailure = sqliteResult;
+bool FailOnStore(sqlite3* db, const std::string& path, bool writing) {
+    FaultOfStore(db, path, writing);
+    return FailOnFault(writing);
 }
 
 } // namespace hl_internal::store

@@ -1,4 +1,5 @@
 // WinQueryObject, WinCreateObject and WinSetObjectData on the store.
+#include <iterator>
 #include <sys/stat.h>
 
 #include <hl/platform/drives/drives.h>
@@ -37,7 +38,7 @@ bool LookUp(sqlite3* db, const std::string& id, HOBJECT* handle) {
 
 // The next handle of the class's range: counted up, never 0, never with a
 // zero low byte, never one that was handed out before. 0 when the range is
-// used up.
+// used up (with the fault recorded) or on a store error.
 HOBJECT NextHandle(sqlite3* db, bool fileSystem) {
     const char* counter = fileSystem ? "filesystem" : "abstract";
     HOBJECT last = fileSystem ? kFileSystemLast : kAbstractLast;
@@ -46,7 +47,14 @@ HOBJECT NextHandle(sqlite3* db, bool fileSystem) {
     long long h = get.intColumn(0);
     while (h <= last && ((h & 0xFF) == 0 || HandleExists(db, h)))
         ++h;
-    if (h > last) return 0;
+    if (h > last) {
+        hl_internal::store::SetFault(hl_internal::store::StoreProblem::kHandlesExhausted,
+                                     std::string(),
+                                     fileSystem ? "every handle 0x30000 to 0x3FFFF is used"
+                                                : "every handle 0x20000 to 0x2FFFF is used");
+        Fail(WPERR_INI_FILE_WRITE);
+        return 0;
+    }
     Statement put(db, "UPDATE counters SET next = ?1 WHERE name = ?2");
     if (!put.ok() || put.bind(1, h + 1).bind(2, counter).step() != SQLITE_DONE) return 0;
     return static_cast<HOBJECT>(h);
@@ -68,9 +76,24 @@ bool LocationExists(sqlite3* db, PCSZ location) {
     return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The length of the object's settings as tw shows them (see
+// kMaxSettingsBytes); -1 on a store error.
+long long SettingsLength(sqlite3* db, HOBJECT handle) {
+    Statement s(db, R"sql(
+SELECT (SELECT COALESCE(length(CAST(object_id AS BLOB)) + 10, 0) + length(CAST(title AS BLOB)) + 7
+        FROM objects WHERE handle = ?1) +
+       (SELECT COALESCE(SUM(length(CAST(key AS BLOB)) + length(CAST(value AS BLOB)) + 2), 0)
+        FROM settings WHERE handle = ?1 AND key NOT IN ('OBJECTID', 'TITLE')))sql");
+    if (!s.ok() || s.bind(1, static_cast<long long>(handle)).step() != SQLITE_ROW) return -1;
+    return s.intColumn(0);
+}
+
 // Applies parsed settings to an existing object inside the caller's
-// transaction. False when an OBJECTID is ill-formed or belongs to another
-// object, or on a store error.
+// transaction. A setting equal to the stored one changes nothing and
+// writes nothing (no page of the file is touched when none differs). False
+// when an OBJECTID is ill-formed or belongs to another object, when the
+// object's settings would grow longer than kMaxSettingsBytes, or on a store
+// error.
 bool Apply(sqlite3* db, HOBJECT handle, const std::map<std::string, std::string>& settings) {
     if (auto id = settings.find("OBJECTID"); id != settings.end()) {
         if (!hl_internal::store::IsWellFormedId(id->second.c_str()))
@@ -78,44 +101,70 @@ bool Apply(sqlite3* db, HOBJECT handle, const std::map<std::string, std::string>
         HOBJECT owner = 0;
         if (!LookUp(db, id->second, &owner)) return false;
         if (owner != 0 && owner != handle) return Fail(WPERR_ALREADY_EXISTS);
-        Statement s(db, "UPDATE objects SET object_id = ?1 WHERE handle = ?2");
+        Statement s(db, "UPDATE objects SET object_id = ?1 "
+                        "WHERE handle = ?2 AND object_id IS NOT ?1");
         if (!s.ok() ||
             s.bind(1, id->second).bind(2, static_cast<long long>(handle)).step() != SQLITE_DONE)
             return false;
     }
     if (auto title = settings.find("TITLE"); title != settings.end()) {
-        Statement s(db, "UPDATE objects SET title = ?1 WHERE handle = ?2");
+        Statement s(db, "UPDATE objects SET title = ?1 WHERE handle = ?2 AND title IS NOT ?1");
         if (!s.ok() ||
             s.bind(1, title->second).bind(2, static_cast<long long>(handle)).step() != SQLITE_DONE)
             return false;
     }
+    // The ID and the title live in their columns only (a store of 1.0.0 may
+    // hold them among the settings too).
+    if (settings.count("OBJECTID") || settings.count("TITLE")) {
+        Statement stale(db,
+                        "DELETE FROM settings WHERE handle = ?1 AND key IN ('OBJECTID', 'TITLE')");
+        if (!stale.ok() || stale.bind(1, static_cast<long long>(handle)).step() != SQLITE_DONE)
+            return false;
+    }
     Statement put(db, "INSERT INTO settings(handle, key, value) VALUES(?1, ?2, ?3) "
-                      "ON CONFLICT(handle, key) DO UPDATE SET value = excluded.value");
+                      "ON CONFLICT(handle, key) DO UPDATE SET value = excluded.value "
+                      "WHERE value IS NOT excluded.value");
     if (!put.ok()) return false;
     for (const auto& [key, value] : settings) {
+        if (key == "OBJECTID" || key == "TITLE") continue;
         put.bind(1, static_cast<long long>(handle)).bind(2, key).bind(3, value);
         if (put.step() != SQLITE_DONE) return false;
         put.reset();
     }
+    const long long length = SettingsLength(db, handle);
+    if (length < 0) return false;
+    if (static_cast<unsigned long long>(length) > hl_internal::store::kMaxSettingsBytes)
+        return Fail(WPERR_BUFFER_OVERFLOW);
     return true;
+}
+
+// The well-known object of `handle`, or null.
+const hl_internal::store::WellKnown* WellKnownOf(HOBJECT handle) {
+    for (const hl_internal::store::WellKnown& w : hl_internal::store::kWellKnown)
+        if (w.handle == handle) return &w;
+    return nullptr;
 }
 
 } // namespace
 
 HOBJECT WinQueryObject(PCSZ objectId) {
+    hl_internal::store::BeginCall();
     if (!hl_internal::store::IsWellFormedId(objectId)) return Fail(WPERR_INVALID_OBJECTID);
-    bool missing = false;
+    bool none = false;
+    sqlite3* db = hl_internal::store::ReadConnection(&none);
+    if (db == nullptr && !none) return 0; // the failure is recorded
     HOBJECT handle = 0;
-    if (sqlite3* db = hl_internal::store::ReadConnection(&missing); db != nullptr) {
-        if (!LookUp(db, objectId, &handle)) handle = 0;
-    } else if (const hl_internal::store::WellKnown* w =
-                   missing ? hl_internal::store::FindWellKnown(objectId) : nullptr) {
-        handle = w->handle;
+    if (db == nullptr) {
+        if (const hl_internal::store::WellKnown* w = hl_internal::store::FindWellKnown(objectId))
+            handle = w->handle;
+    } else if (!LookUp(db, objectId, &handle)) {
+        return hl_internal::store::FailOnStore(db, hl_internal::store::StorePath(), false);
     }
     return handle != 0 ? handle : Fail(WPERR_OBJECT_NOT_FOUND);
 }
 
 HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, ULONG flags) {
+    hl_internal::store::BeginCall();
     if (!hl_internal::store::IsKnownClass(className)) return Fail(WPERR_INVALID_CLASS);
     if (flags > CO_UPDATEIFEXISTS) return Fail(WPERR_INVALID_FLAGS);
     std::map<std::string, std::string> settings;
@@ -124,11 +173,9 @@ HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, U
     auto id = settings.find("OBJECTID");
     if (id != settings.end() && !hl_internal::store::IsWellFormedId(id->second.c_str()))
         return Fail(WPERR_INVALID_OBJECTID);
-    sqlite3* db = hl_internal::store::WriteConnection();
-    if (db == nullptr) return hl_internal::store::FailOnConnection();
-
     HOBJECT result = 0;
-    bool committed = hl_internal::store::InWriteTransaction(db, [&] {
+    bool committed = hl_internal::store::Change([&](sqlite3* db) {
+        result = 0;
         if (!LocationExists(db, location)) return Fail(WPERR_INVALID_FOLDER);
         if (id != settings.end()) {
             HOBJECT existing = 0;
@@ -166,6 +213,7 @@ HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, U
 }
 
 BOOL WinSetObjectData(HOBJECT handle, PCSZ setup) {
+    hl_internal::store::BeginCall();
     if (g_failSetObjectData > 0) {
         --g_failSetObjectData;
         return Fail(WPERR_INI_FILE_WRITE);
@@ -173,9 +221,7 @@ BOOL WinSetObjectData(HOBJECT handle, PCSZ setup) {
     if (handle == 0) return Fail(WPERR_OBJECT_NOT_FOUND);
     std::map<std::string, std::string> settings;
     if (!hl_internal::store::ParseSetup(setup, settings)) return Fail(WPERR_INVALID_BUFFER);
-    sqlite3* db = hl_internal::store::WriteConnection();
-    if (db == nullptr) return hl_internal::store::FailOnConnection();
-    bool committed = hl_internal::store::InWriteTransaction(db, [&] {
+    bool committed = hl_internal::store::Change([&](sqlite3* db) {
         if (!HandleExists(db, handle)) return Fail(WPERR_OBJECT_NOT_FOUND);
         return Apply(db, handle, settings);
     });
@@ -187,43 +233,48 @@ void hl_internal::store::FailSetObjectData(int count) {
 }
 
 bool hl_internal::store::QueryObjectInfo(HOBJECT handle, hl_internal::store::ObjectInfo& info) {
-    bool missing = false;
-    sqlite3* db = hl_internal::store::ReadConnection(&missing);
+    bool none = false;
+    sqlite3* db = hl_internal::store::ReadConnection(&none);
     if (db == nullptr) {
-        for (int i = 0; missing && i < hl_internal::store::kWellKnownCount; ++i) {
-            const hl_internal::store::WellKnown& w = hl_internal::store::kWellKnown[i];
-            if (w.handle != handle) continue;
-            info = hl_internal::store::ObjectInfo{
-                w.handle, w.objectId, w.className, w.title, i == 0 ? "" : "<WP_DESKTOP>", {}};
-            return true;
-        }
-        return Fail(WPERR_OBJECT_NOT_FOUND);
+        if (!none) return false; // the failure is recorded
+        const hl_internal::store::WellKnown* w = WellKnownOf(handle);
+        if (w == nullptr) return Fail(WPERR_OBJECT_NOT_FOUND);
+        info = hl_internal::store::ObjectInfo{w->handle, w->objectId, w->className,
+                                              w->title,  w->location, {}};
+        return true;
     }
+    auto failed = [&] {
+        return hl_internal::store::FailOnStore(db, hl_internal::store::StorePath(), false);
+    };
     Statement s(db, "SELECT handle, COALESCE(object_id, ''), class, title, location "
                     "FROM objects WHERE handle = ?1");
-    if (!s.ok() || s.bind(1, static_cast<long long>(handle)).step() != SQLITE_ROW)
-        return Fail(WPERR_OBJECT_NOT_FOUND);
+    if (!s.ok()) return failed();
+    const int found = s.bind(1, static_cast<long long>(handle)).step();
+    if (found == SQLITE_DONE) return Fail(WPERR_OBJECT_NOT_FOUND);
+    if (found != SQLITE_ROW) return failed();
     hl_internal::store::ObjectInfo out;
     out.handle = static_cast<HOBJECT>(s.intColumn(0));
     out.objectId = s.textColumn(1);
     out.className = s.textColumn(2);
     out.title = s.textColumn(3);
     out.location = s.textColumn(4);
-    Statement st(db, "SELECT key, value FROM settings WHERE handle = ?1");
-    if (!st.ok()) return Fail(WPERR_OBJECT_NOT_FOUND);
+    Statement st(db, "SELECT key, value FROM settings "
+                     "WHERE handle = ?1 AND key NOT IN ('OBJECTID', 'TITLE')");
+    if (!st.ok()) return failed();
     st.bind(1, static_cast<long long>(handle));
     int rc = SQLITE_ROW;
     while ((rc = st.step()) == SQLITE_ROW)
         out.settings[st.textColumn(0)] = st.textColumn(1);
-    if (rc != SQLITE_DONE) return Fail(WPERR_OBJECT_NOT_FOUND);
+    if (rc != SQLITE_DONE) return failed();
     info = out;
     return true;
 }
 
 long hl_internal::store::ObjectCount() {
-    bool missing = false;
-    sqlite3* db = hl_internal::store::ReadConnection(&missing);
-    if (db == nullptr) return missing ? hl_internal::store::kWellKnownCount : -1;
+    bool none = false;
+    sqlite3* db = hl_internal::store::ReadConnection(&none);
+    if (db == nullptr)
+        return none ? static_cast<long>(std::size(hl_internal::store::kWellKnown)) : -1;
     Statement s(db, "SELECT COUNT(*) FROM objects");
     return s.ok() && s.step() == SQLITE_ROW ? static_cast<long>(s.intColumn(0)) : -1;
 }

@@ -5,13 +5,18 @@
 // read-only, takes SQLite's read lock on it and nothing else: with the
 // rollback journal the store keeps, no journal, WAL or shared-memory file is
 // created, and the folder of the store stays as it was, writable or not.
-// Before SQLite opens the path, it is checked to be a regular file, so that
-// a FIFO, a socket, a device or a directory is never opened (an open of a
-// FIFO for reading would wait for a writer), and so are the files SQLite
-// looks for beside it.
-#include <cerrno>
+// Before SQLite opens the path, it is walked (Locate) and checked to be a
+// regular file, so that a FIFO, a socket, a device or a directory is never
+// opened (an open of a FIFO for reading would wait for a writer), and so
+// are the files SQLite looks for beside it. A path that cannot hold a file
+// (a file on the way, longer than the host takes) has no store either.
+//
+// The connection is kept for the process's later calls as long as the file
+// at the store's path is the one it has open (device and inode, one stat a
+// call); a file replaced or deleted meanwhile is let go.
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <hl/platform/store/connection.h>
 #include <hl/platform/store/store.h>
@@ -19,68 +24,107 @@
 namespace hl_internal::store {
 namespace {
 
-std::string g_path;
-sqlite3* g_db = nullptr;
+struct Reader {
+    std::string path; // StorePath() it was opened for
+    std::string file; // what Locate made of it
+    dev_t dev = 0;
+    ino_t ino = 0;
+    sqlite3* db = nullptr;
+};
+Reader g_reader;
 
-// Results of a read that say the store needs something only a writer may do
-// (roll a hot journal back, recover a WAL without its index): the committed
-// store cannot be read now, and the well-known objects stand.
-bool NeedsAWriter(int rc) {
-    return (rc & 0xFF) == SQLITE_READONLY;
+void Close() {
+    if (g_reader.db) sqlite3_close_v2(g_reader.db);
+    g_reader = Reader{};
 }
 
-// True when the store holds its tables; false with `*missing` set when it
-// does not (its creator was stopped before it filled it in) or cannot be
-// read without a writer's recovery, and false on a read error.
-bool IsFilledIn(sqlite3* db, bool* missing) {
-    int version = 0;
-    const int rc = UserVersion(db, &version);
-    if (rc != SQLITE_ROW) {
-        *missing = NeedsAWriter(rc);
-        return false;
+// The connection kept from an earlier call, when the file at `path` is
+// still the one it has open and no journal is beside it (a writer's, or a
+// killed writer's that this process may have to recover: the whole way of
+// ReadConnection then looks); otherwise it is closed. Sets `*fault` when
+// the files beside it are no longer to be trusted.
+sqlite3* Kept(const std::string& path, bool* fault) {
+    if (g_reader.db == nullptr) return nullptr;
+    struct stat st;
+    if (g_reader.path == path && stat(path.c_str(), &st) == 0 &&
+        SameFile(st, g_reader.dev, g_reader.ino)) {
+        struct stat journal;
+        if (!SideFilesTrusted(g_reader.file, st.st_uid))
+            *fault = true;
+        else if (lstat((g_reader.file + "-journal").c_str(), &journal) != 0)
+            return g_reader.db;
     }
-    *missing = version == 0;
-    return !*missing;
+    Close();
+    return nullptr;
 }
 
 } // namespace
 
-bool SideFilesAreFiles(const std::string& path) {
-    for (const char* side : {"-journal", "-wal", "-shm"}) {
-        struct stat st;
-        if (lstat((path + side).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-            return false;
-    }
-    return true;
-}
-
-sqlite3* ReadConnection(bool* missing) {
-    StartWaiting();
-    *missing = false;
-    std::string path = hl_internal::store::StorePath();
-    if (!path.empty() && !SideFilesAreFiles(path)) {
-        *missing = true; // SQLite would wait on it for ever
+sqlite3* ReadConnection(bool* none) {
+    BeginCall();
+    *none = false;
+    const std::string path = StorePath();
+    if (path.empty()) {
+        *none = true;
         return nullptr;
     }
-    if (g_db && g_path == path) return IsFilledIn(g_db, missing) ? g_db : nullptr;
-    if (g_db) sqlite3_close_v2(g_db);
-    g_db = nullptr;
-    g_path.clear();
-    struct stat st;
-    if (path.empty() || stat(path.c_str(), &st) != 0) {
-        *missing = path.empty() || errno == ENOENT || errno == ENOTDIR;
+    bool fault = false;
+    if (sqlite3* db = Kept(path, &fault); db != nullptr || fault) {
+        if (fault) FailOnFault(false);
+        return db;
+    }
+    Place place;
+    if (!Locate(path, place)) {
+        // A path the host cannot take, or with a file on the way, holds no store.
+        *none = LastStoreFault().problem == StoreProblem::kBadPath;
+        if (!*none) FailOnFault(false);
         return nullptr;
     }
-    if (!S_ISREG(st.st_mode) || st.st_size == 0) {
-        *missing = true; // no store can be there, or one created but never filled in
+    if (!place.exists || !S_ISREG(place.st.st_mode) || place.st.st_size == 0) {
+        *none = true; // no store can be there, or one whose creator committed nothing
         return nullptr;
     }
-    sqlite3* db = Open(path, SQLITE_OPEN_READONLY);
-    if (db == nullptr) return nullptr;
+    if (!SideFilesTrusted(place.file, place.st.st_uid)) {
+        FailOnFault(false);
+        return nullptr;
+    }
+    // Without a journal the header is the committed one and tells at once
+    // whether the file is the store; otherwise SQLite reads it under its lock.
+    Verdict verdict = Verdict::kFault;
+    const bool examined = HeaderVerdict(place.file, &verdict);
+    if (examined && verdict == Verdict::kFault) {
+        FailOnFault(false);
+        return nullptr;
+    }
+    sqlite3* db = Open(place.file, SQLITE_OPEN_READONLY);
+    if (db == nullptr) {
+        SetFault(StoreProblem::kUnreadable, place.file, "SQLite cannot open it");
+        FailOnFault(false);
+        return nullptr;
+    }
     Configure(db);
-    g_db = db;
-    g_path = path;
-    return IsFilledIn(db, missing) ? db : nullptr;
+    int rc = SQLITE_OK;
+    if (!examined) verdict = Examine(db, place.file, &rc);
+    if (verdict == Verdict::kFault && LastStoreFault().problem == StoreProblem::kNeedsRecovery &&
+        MayRecover(place)) {
+        // Opened for writing, SQLite rolls the journal back on the first read.
+        sqlite3_close_v2(db);
+        db = Open(place.file, SQLITE_OPEN_READWRITE);
+        if (db != nullptr) {
+            Configure(db);
+            verdict = Examine(db, place.file, &rc);
+        }
+    }
+    if (db == nullptr || verdict == Verdict::kFault || verdict == Verdict::kEmpty) {
+        if (db != nullptr) sqlite3_close_v2(db);
+        if (db != nullptr && verdict == Verdict::kEmpty)
+            *none = true;
+        else
+            FailOnFault(false);
+        return nullptr;
+    }
+    g_reader = Reader{path, place.file, place.st.st_dev, place.st.st_ino, db};
+    return db;
 }
 
 } // namespace hl_internal::store

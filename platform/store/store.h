@@ -4,6 +4,7 @@
 // library folders above it; not installed.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -19,8 +20,62 @@ namespace hl_internal::store {
 bool ParseSetup(PCSZ setup, std::map<std::string, std::string>& settings);
 
 // Host path of the store the object services use now (OS2_DESKTOP_DB, else
-// the default of <hl/platform/os2.h>); empty when neither can be had.
+// the default of <hl/platform/os2.h>); empty when neither can be had. It is
+// always a file name, never an SQLite URI: "file:/x/d.db" is the file
+// "d.db" in the folder "file:/x" of the current folder.
 std::string StorePath();
+
+// Who may write the store. A change writes the file only when it belongs to
+// the user (the process's effective user), or when the change creates it in
+// a folder that other users cannot change (writable by none but its owner,
+// or sticky). A file of another user is at most read, as a shared store. A
+// symbolic link on the way to the store is followed only when it belongs to
+// the user or to root, whether or not the host protects symbolic links. The
+// files SQLite keeps beside the store (its journal) must be regular files
+// of the store's owner. The store's file carries the application id
+// kApplicationId and the schema version kSchemaVersion: a database with
+// another id, other tables or a newer version is never written or filled
+// in. A store of version 1 whose application id is still 0 is taken as the
+// store's own and given the id by its next change.
+constexpr int kApplicationId = 0x484C4453; // "HLDS"
+constexpr int kSchemaVersion = 1;
+
+// The longest settings an object may have, in bytes, as tw shows them: the
+// "KEY=value;" entries of its object ID, its title and every other setting
+// one after another. A change that would give an object longer settings is
+// refused (WPERR_BUFFER_OVERFLOW), so that whatever tw prints, tw takes back
+// as one argument (the host passes at most 131,072 bytes, the terminating
+// NUL included, in one argument).
+constexpr std::size_t kMaxSettingsBytes = 131071;
+
+// What kept the last object service call that failed from the store, beside
+// the error number WinGetLastError gives for it. Each call starts with
+// kNone; a failure of the request itself (an ill-formed setup, a taken
+// object ID, no such object in a store that was read) leaves kNone.
+enum class StoreProblem {
+    kNone,
+    kBusy,             // another process held the store past the busy timeout
+    kUnreadable,       // the file or a folder on the way may not be read
+    kDamaged,          // SQLite finds the file damaged
+    kNeedsRecovery,    // a killed writer's journal only a user who may write it can roll back
+    kNotAStore,        // another program's database, other tables, no database
+    kNewerVersion,     // a store made by a newer version
+    kUntrusted,        // the ownership rule above refuses the file, a link or a side file
+    kBadPath,          // a path the host cannot take (too long, a file on the way)
+    kNoPlace,          // neither OS2_DESKTOP_DB nor HOME gives a path
+    kHandlesExhausted, // the class's handle range is used up
+    kTooLarge,         // the file-size limit or a full disk stopped the write
+    kCannotWrite,      // the file or its folder cannot be written (read-only, no access)
+};
+struct StoreFault {
+    StoreProblem problem = StoreProblem::kNone;
+    std::string path;   // the file or folder the problem is about; may be empty
+    std::string detail; // what is wrong with it, in a few words; may be empty
+};
+// The fault of the last object service call (kNone when it met none).
+//   OS2_DESKTOP_DB names a file of another user: WinSetObjectData(h, "A=1;")
+//       => FALSE; LastStoreFault() => {kUntrusted, path, "belongs to ..."}
+const StoreFault& LastStoreFault();
 
 // One object of the desktop object store as it stands.
 struct ObjectInfo {
@@ -29,15 +84,16 @@ struct ObjectInfo {
     std::string className;
     std::string title;
     std::string location; // the folder's object ID or path; "" for the desktop
-    // Every "KEY=value;" entry a setup gave it, by key (OBJECTID and TITLE
-    // among them when a setup gave them; the fields above are what counts).
+    // Every other "KEY=value;" entry a setup gave it, by key (OBJECTID and
+    // TITLE are the fields above).
     std::map<std::string, std::string> settings;
 };
 
 // Reads the object `handle` back from the store into `info`. False when there
 // is no such object or the store cannot be read; WinGetLastError then gives
-// WPERR_OBJECT_NOT_FOUND. Writes nothing and never creates the store: until
-// there is one, the well-known objects answer (with no settings).
+// WPERR_OBJECT_NOT_FOUND (WPERR_SEMAPHORE_ERROR when the store stayed busy)
+// and LastStoreFault tells why the store could not be read. Writes nothing and never creates the
+// store: until there is one, the well-known objects answer (with no settings).
 //   255189, no store yet => {255189, "<WP_DESKTOP>", "WPDesktop", "Desktop", "", {}}
 bool QueryObjectInfo(HOBJECT handle, ObjectInfo& info);
 

@@ -91,9 +91,7 @@ TEST_F(TwCommand, QueriesWriteNoFile) {
     ASSERT_NE(WinCreateObject("WPProgram", "Editor", "OBJECTID=<ED>;A=1;", "<WP_DESKTOP>", 0), 0u);
     auto listing = [&] {
         std::string out;
-        // (The -shm file is SQLite's shared index of the WAL, where readers
-        // take their marks: not the store's content.)
-        for (const char* name : {"desktop.db", "desktop.db-wal", "desktop.db-journal"}) {
+        for (const char* name : {"desktop.db", "desktop.db-journal"}) {
             struct stat st {};
             if (stat(dir.file(std::string("store/") + name).c_str(), &st) == 0)
                 out += std::string(name) + " " + std::to_string(st.st_size) + " " +
@@ -164,7 +162,6 @@ TEST_F(TwCommand, TheRoundTripChangesNothing) {
     EXPECT_EQ(after.title, before.title);
     EXPECT_EQ(after.className, before.className);
     EXPECT_EQ(after.location, before.location);
-    after.settings.erase("TITLE"); // the title, now also given by a setup
     EXPECT_EQ(after.settings, before.settings);
 
     // From then on the store stays the same to the byte.
@@ -202,12 +199,6 @@ TEST_F(TwCommand, UsageErrorsAndBadInputChangeNothing) {
         {{"<A\nB>", PINES}, "<A\\x0AB>: " + badId},
         {{"<" + std::string(300, 'Q') + ">"}, "<" + std::string(39, 'Q') + "...: " + badId},
         {{"255189", PINES, "extra"}, "255189: too many arguments; usage: tw OBJECT [SETUP]"},
-        {{"<WP_\xff>"}, "<WP_\\xFF>: the object is not UTF-8 text"},
-        {{"255189", "TITLE=caf\xe9;"}, "255189: the setup string is not UTF-8 text"},
-        {{"255189", "TITLE=\xc0\xaf;"}, "255189: the setup string is not UTF-8 text"},
-        {{"255189", "TITLE=\xed\xa0\x80;"}, "255189: the setup string is not UTF-8 text"},
-        {{"<WP_DESKTOP>", "A=" + std::string(100 * 1024, 'x') + ";"},
-         "<WP_DESKTOP>: the setup string is longer than 65535 bytes"},
     };
     for (bool withStore : {false, true}) {
         SCOPED_TRACE(withStore ? "with a store" : "without a store");
@@ -266,33 +257,44 @@ TEST_F(TwCommand, SqlAndLongSetupsAreStoredAsWritten) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("(INVALID_BUFFER)"), std::string::npos) << r.err;
     EXPECT_EQ(hl_internal::store::ObjectCount(), 9);
-    // UTF-8 is taken; the longest setup tw takes is stored whole.
+    // Any bytes but NUL are taken, UTF-8 or not; settings as long as tw takes
+    // back are stored whole, and a change that would make them longer is
+    // refused.
     ExpectDone(Tw({"255189", "TITLE=Schreibtisch \xc3\xa9\xf0\x9f\x96\xa5;"}));
-    const std::string longest = "LONG=" + std::string(65535 - 6, 'v') + ";";
-    ExpectDone(Tw({"255189", longest}));
+    ExpectDone(Tw({"255189", "CP850=caf\x82 \xc0\xaf \xed\xa0\x80 \x1b;"}));
+    const size_t room = 131071 - Shown("255189").size() - std::string("LONG=;").size();
+    ExpectDone(Tw({"255189", "LONG=" + std::string(room, 'v') + ";"}));
     hl_internal::store::ObjectInfo info;
     ASSERT_TRUE(hl_internal::store::QueryObjectInfo(255189, info));
     EXPECT_EQ(info.title, "Schreibtisch \xc3\xa9\xf0\x9f\x96\xa5");
-    EXPECT_EQ(info.settings.at("LONG").size(), 65535u - 6);
+    EXPECT_EQ(info.settings.at("CP850"), "caf\x82 \xc0\xaf \xed\xa0\x80 \x1b");
+    EXPECT_EQ(info.settings.at("LONG").size(), room);
+    EXPECT_EQ(Shown("255189").size(), 131071u);
+    r = Tw({"255189", "LONG=" + std::string(room + 1, 'v') + ";"});
+    EXPECT_EQ(r.err, "tw: 255189: the object's settings would grow longer than tw can show and "
+                     "take back (BUFFER_OVERFLOW)\n");
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(TwCommand, AStoreThatCannotBeWrittenOrStaysLocked) {
     // A store whose folder is a file, or that is a folder or a FIFO: nothing
     // can be created there, and a query finds no store, so the well-known
-    // objects answer.
+    // objects answer; the message names the path and what is wrong with it.
     hltest::WriteFile(dir.file("file"), "x");
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
     const std::string desktop = "OBJECTID=<WP_DESKTOP>;TITLE=Desktop;\n";
     struct Place {
         std::string path;
         std::string shown; // what a query of 255189 shows
-    } places[] = {
-        {dir.file("file/desktop.db"), desktop}, {dir.path(), desktop}, {dir.file("fifo"), desktop}};
+        std::string why;   // what the refused change says
+    } places[] = {{dir.file("file/desktop.db"), desktop, dir.file("file") + ": not a folder"},
+                  {dir.path(), desktop, dir.path() + ": not a regular file"},
+                  {dir.file("fifo"), desktop, dir.file("fifo") + ": not a regular file"}};
     for (const Place& p : places) {
         SCOPED_TRACE(p.path);
         RunResult set = hltest::RunTw({"255189", PINES}, {.env = {{"OS2_DESKTOP_DB", p.path}}});
         EXPECT_EQ(set.err,
-                  "tw: 255189: the store cannot be written (INI_FILE_WRITE): " + p.path + "\n");
+                  "tw: 255189: the store's path cannot be used (INI_FILE_WRITE): " + p.why + "\n");
         EXPECT_EQ(set.status, 1);
         RunResult get = hltest::RunTw({"255189"}, {.env = {{"OS2_DESKTOP_DB", p.path}}});
         EXPECT_EQ(get.out, p.shown);
@@ -305,8 +307,8 @@ TEST_F(TwCommand, AStoreThatCannotBeWrittenOrStaysLocked) {
     r = hltest::RunTw({"255189", PINES}, {.env = {{"OS2_DESKTOP_DB", std::nullopt},
                                                   {"XDG_DATA_HOME", std::nullopt},
                                                   {"HOME", std::nullopt}}});
-    EXPECT_EQ(r.err, "tw: 255189: the store cannot be written (INI_FILE_WRITE): no place for it "
-                     "(set OS2_DESKTOP_DB or HOME)\n");
+    EXPECT_EQ(r.err, "tw: 255189: there is no place for the store (INI_FILE_WRITE): set "
+                     "OS2_DESKTOP_DB or HOME\n");
     EXPECT_EQ(r.status, 1);
 
     // Another process holds the store's write lock past the busy timeout.
@@ -316,22 +318,28 @@ TEST_F(TwCommand, AStoreThatCannotBeWrittenOrStaysLocked) {
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     r = Tw({"255189", "A=2;"});
     EXPECT_EQ(r.err, "tw: 255189: the store stayed locked by another program past the busy "
-                     "timeout (SEMAPHORE_ERROR)\n");
+                     "timeout (SEMAPHORE_ERROR): " +
+                         db + "\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Shown("255189"), "OBJECTID=<WP_DESKTOP>;TITLE=Desktop;A=1;"); // reads go on
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
     ExpectDone(Tw({"255189", "A=2;"}));
 
-    // A store the user may not write.
+    // A store the user may not write: another user's (when the tests run as
+    // root), or a file of the user's without write access.
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     ASSERT_EQ(chmod(dir.file("store").c_str(), 0755), 0);
-    ASSERT_EQ(chmod(db.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(db.c_str(), geteuid() == 0 ? 0644 : 0444), 0);
+    const std::string why =
+        geteuid() == 0 ? "the store is refused under the ownership rule (INI_FILE_WRITE): " + db +
+                             ": the file belongs to another user (uid 0): it is read, never written"
+                       : "the store cannot be written (INI_FILE_WRITE): " + db +
+                             ": the user may not write the file";
     const int rc = hltest::RunWithoutRoot([&] {
         RunResult w = hltest::RunTw({"255189", "A=3;"}, {.env = {{"OS2_DESKTOP_DB", db}}});
         if (w.status != 1 || w.out != "") return 1;
-        if (w.err != "tw: 255189: the store cannot be written (INI_FILE_WRITE): " + db + "\n")
-            return 2;
+        if (w.err != "tw: 255189: " + why + "\n") return 2;
         return 0;
     });
     EXPECT_EQ(rc, 0);

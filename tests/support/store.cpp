@@ -1,6 +1,9 @@
 #include "tests/support/store.h"
 
+#include <algorithm>
+#include <dirent.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace hltest {
 
@@ -86,6 +89,26 @@ std::string SqlDump(const std::string& path) {
         sqlite3_finalize(st);
     }
     sqlite3_close(db);
+    return out;
+}
+
+std::string Listing(const std::string& folder) {
+    std::vector<std::string> lines;
+    DIR* d = opendir(folder.c_str());
+    if (d == nullptr) return "(unreadable)";
+    while (const dirent* e = readdir(d)) {
+        struct stat st;
+        std::string name = e->d_name;
+        if (name == "." || name == ".." || lstat((folder + "/" + name).c_str(), &st) != 0) continue;
+        lines.push_back(name + " " + std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) +
+                        " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) +
+                        "." + std::to_string(st.st_mtim.tv_nsec));
+    }
+    closedir(d);
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string& l : lines)
+        out += l + "\n";
     return out;
 }
 

@@ -53,6 +53,10 @@ std::string SqlValue(const std::string& path, const std::string& sql);
 // for tables it lacks.
 std::string SqlDump(const std::string& path);
 
+// Names, types, owners, sizes and change times of a folder's entries, one
+// line each, sorted; "(unreadable)" when it cannot be listed.
+std::string Listing(const std::string& folder);
+
 // Makes the next `count` WinSetObjectData calls fail for the life of the
 // object; at its end no failure is left armed.
 class FailingSetObjectData {

@@ -33,26 +33,7 @@ namespace {
 // Every call gives up within the busy timeout (5 s); the margin is loose.
 constexpr auto kAnswerBound = std::chrono::seconds(9);
 
-// Names, types, sizes and change times of a folder's entries, sorted.
-std::string Listing(const std::string& folder) {
-    std::vector<std::string> lines;
-    DIR* d = opendir(folder.c_str());
-    if (d == nullptr) return "(unreadable)";
-    while (const dirent* e = readdir(d)) {
-        struct stat st;
-        std::string name = e->d_name;
-        if (name == "." || name == ".." || lstat((folder + "/" + name).c_str(), &st) != 0) continue;
-        lines.push_back(name + " " + std::to_string(st.st_mode) + " " + std::to_string(st.st_size) +
-                        " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                        std::to_string(st.st_mtim.tv_nsec));
-    }
-    closedir(d);
-    std::sort(lines.begin(), lines.end());
-    std::string out;
-    for (const std::string& l : lines)
-        out += l + "\n";
-    return out;
-}
+using hltest::Listing;
 
 // Starts store_holder on `db` and waits until it holds the store; its pid,
 // or -1.
@@ -139,7 +120,8 @@ TEST_F(StoreEdges, PathsThatAreNoFileAnswerAsNoStoreAtOnce) {
 }
 
 // A FIFO where SQLite keeps a file beside the store (its journal, WAL or WAL
-// index) holds no call up: queries answer as no store, changes give 0.
+// index) holds no call up: queries answer 0, the well-known objects
+// included (the store there may say otherwise), changes give 0.
 TEST_F(StoreEdges, FifosBesideTheStoreHoldNoCallUp) {
     const HOBJECT a = Create("OBJECTID=<A>;");
     ASSERT_NE(a, 0u);
@@ -148,7 +130,7 @@ TEST_F(StoreEdges, FifosBesideTheStoreHoldNoCallUp) {
         ASSERT_EQ(mkfifo((db + side).c_str(), 0600), 0);
         RunResult r;
         EXPECT_LT(Timed([&] { r = Hl("<WP_DESKTOP>", db); }), kAnswerBound);
-        EXPECT_EQ(r.out, "255189");
+        EXPECT_EQ(r.out, "0");
         EXPECT_EQ(Hl("<A>", db).out, "0");
         HOBJECT h = 1;
         EXPECT_LT(Timed([&] { h = WinCreateObject("WPProgram", "T", "", "<WP_DESKTOP>", 0); }),
@@ -199,47 +181,121 @@ TEST_F(StoreEdges, ForeignLockHolderMakesEveryCallGiveUpInTime) {
     }
 }
 
-// A writer killed mid-transaction leaves a hot journal, which only a writer
-// may roll back. Until one comes, a query reads nothing and writes nothing,
-// and the well-known objects answer; with no committed store (a store killed
-// in its first transaction) it is no store at all. The next change recovers
-// the store with every committed object in it.
-TEST_F(StoreEdges, StoreLeftWithAHotJournalAnswersTheWellKnownObjects) {
-    for (bool committed : {false, true}) {
-        SCOPED_TRACE(committed ? "committed store" : "first transaction");
-        const std::string folder = dir.file(committed ? "committed" : "first");
-        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-        const std::string store = folder + "/desktop.db";
-        ScopedEnv storeHere("OS2_DESKTOP_DB", store);
-        HOBJECT a = 0;
-        if (committed) {
-            a = Create("OBJECTID=<A>;");
-            ASSERT_NE(a, 0u);
+// A writer killed mid-change leaves a hot journal. The first process that
+// may write the store and its folder recovers it, query or change alike, and
+// answers from the committed state: the committed title and a moved ID
+// stand, and tw H "$(tw H)" loses nothing. A process that may only read the
+// store answers 0 for every ID, the well-known ones included, says that the
+// store needs recovery, and writes nothing. A store whose creator was killed
+// in its first transaction is no store once recovered.
+TEST_F(StoreEdges, HotJournalIsRecoveredByAWriterAndRefusedToAReader) {
+    int made = 0;
+    // A store in a folder of its own, left with a hot journal after its
+    // desktop was renamed and <WP_OS2SYS> moved to a new folder object.
+    auto hot = [&](std::string* store, HOBJECT* moved) {
+        const std::string folder = dir.file("hot" + std::to_string(made++));
+        EXPECT_EQ(mkdir(folder.c_str(), 0755), 0);
+        *store = folder + "/desktop.db";
+        ScopedEnv storeHere("OS2_DESKTOP_DB", *store);
+        EXPECT_TRUE(WinSetObjectData(255189, "TITLE=My Desk;"));
+        *moved = Create("OBJECTID=<NEW_SYS>;", "WPFolder");
+        EXPECT_TRUE(WinSetObjectData(0x3E4D6, "OBJECTID=<OLD_SYS>;"));
+        EXPECT_TRUE(WinSetObjectData(*moved, "OBJECTID=<WP_OS2SYS>;"));
+        EXPECT_EQ(chmod(store->c_str(), 0644), 0);
+        const pid_t holder = StartHolder(*store, "spill", *store + ".held");
+        EXPECT_GT(holder, 0);
+        Kill(holder);
+        unlink((*store + ".held").c_str());
+        EXPECT_TRUE(hltest::FileExists(*store + "-journal"));
+    };
+    const std::string desk = "OBJECTID=<WP_DESKTOP>;TITLE=My Desk;\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> shell; // run by /bin/sh -c with $0 = tw, $1 = hl
+        bool showsDesk;                 // prints the desktop's settings
+    } cases[] = {
+        {"tw H", {"\"$0\" 255189"}, true},
+        {"tw H \"$(tw H)\"", {"\"$0\" 255189 \"$(\"$0\" 255189)\" && \"$0\" 255189"}, true},
+        {"hl of the moved ID", {"\"$1\" \"<WP_OS2SYS>\""}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string store;
+        HOBJECT moved = 0;
+        hot(&store, &moved);
+        RunResult r = hltest::Run({"/bin/sh", "-c", c.shell[0], hltest::TwPath(), hltest::HlPath()},
+                                  {.env = {{"OS2_DESKTOP_DB", store}}});
+        EXPECT_EQ(r.err, "");
+        if (c.showsDesk) {
+            EXPECT_EQ(r.out, desk);
+            EXPECT_EQ(r.status, 0);
         } else {
-            hltest::WriteFile(store, ""); // as the creator leaves it before its first transaction
+            EXPECT_EQ(r.out, std::to_string(moved));
         }
-        const pid_t holder = StartHolder(store, "spill", dir.file("held"));
+        EXPECT_FALSE(hltest::FileExists(store + "-journal"));
+        EXPECT_EQ(hltest::SqlValue(store, "SELECT title FROM objects WHERE handle = 255189"),
+                  "My Desk");
+    }
+
+    // A store killed in its first transaction: recovered, it is no store.
+    {
+        const std::string store = dir.file("first.db");
+        hltest::WriteFile(store, "");
+        const pid_t holder = StartHolder(store, "spill", store + ".held");
         ASSERT_GT(holder, 0);
         Kill(holder);
-        unlink(dir.file("held").c_str());
         ASSERT_TRUE(hltest::FileExists(store + "-journal"));
-        const std::string before = Listing(folder);
-
         EXPECT_EQ(Hl("<WP_DESKTOP>", store).out, "255189");
-        EXPECT_EQ(Hl("<NO_SUCH>", store).out, "0");
-        EXPECT_EQ(WinQueryObject("<WP_START>"), 0x3E4DDu);
-        hl_internal::store::ObjectInfo info;
-        ASSERT_TRUE(hl_internal::store::QueryObjectInfo(0x3E4DC, info));
-        EXPECT_EQ(info.className, "WPDrives");
-        EXPECT_EQ(Listing(folder), before);
-
-        const HOBJECT b = Create("OBJECTID=<B>;");
-        ASSERT_NE(b, 0u);
         EXPECT_FALSE(hltest::FileExists(store + "-journal"));
-        EXPECT_EQ(Hl("<B>", store).out, std::to_string(b));
-        EXPECT_EQ(WinQueryObject("<A>"), a);
-        EXPECT_EQ(hl_internal::store::ObjectCount(), committed ? 11 : 10);
     }
+
+    // A running program that read the store before a writer was killed
+    // recovers it at its next query.
+    {
+        ASSERT_TRUE(WinSetObjectData(255189, "TITLE=Mine;"));
+        ASSERT_EQ(WinQueryObject("<WP_DESKTOP>"), 255189u);
+        const pid_t holder = StartHolder(db, "spill", db + ".held");
+        ASSERT_GT(holder, 0);
+        Kill(holder);
+        ASSERT_TRUE(hltest::FileExists(db + "-journal"));
+        EXPECT_EQ(Info(255189).title, "Mine");
+        EXPECT_FALSE(hltest::FileExists(db + "-journal"));
+    }
+
+    if (geteuid() != 0) GTEST_SKIP() << "a user who may only read the store needs root to be had";
+    std::string store;
+    HOBJECT moved = 0;
+    hot(&store, &moved);
+    const std::string folder = store.substr(0, store.rfind('/'));
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string before = Listing(folder);
+    const int rc = hltest::RunWithoutRoot([&] {
+        const std::string tw = hltest::ReachableProgram(hltest::TwPath());
+        const std::string hl = hltest::ReachableProgram(hltest::HlPath());
+        const hltest::RunOptions options{.env = {{"OS2_DESKTOP_DB", store}}};
+        for (const char* id : {"<WP_OS2SYS>", "<WP_DESKTOP>", "<NEW_SYS>"}) {
+            RunResult q = hltest::Run({hl, id}, options);
+            if (q.out != "0" || q.status != 0) return 10;
+        }
+        const std::string why = "the store needs recovery by a user who may write it "
+                                "(OBJECT_NOT_FOUND): " +
+                                store +
+                                ": a killed writer's journal waits to be rolled back by a user "
+                                "who may write the store and its folder\n";
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{tw, "255189"}, {tw, "<WP_DESKTOP>"}}) {
+            RunResult q = hltest::Run(args, options);
+            if (q.out != "" || q.status != 1 || q.err != "tw: " + args[1] + ": " + why) {
+                std::fprintf(stderr, "%s", q.err.c_str());
+                return 11;
+            }
+        }
+        RunResult w = hltest::Run({tw, "255189", "A=1;"}, options);
+        if (w.status != 1 || w.err.find("ownership rule") == std::string::npos) return 12;
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(Listing(folder), before);
 }
 
 // A query writes no file: on a store whose writers have closed, and on a
@@ -287,26 +343,6 @@ TEST_F(StoreEdges, QueryLeavesTheFolderAsItFoundIt) {
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(Listing(folder), readOnly);
     chmod(folder.c_str(), 0755);
-}
-
-// A store an earlier version left in WAL mode is read as it is, and the next
-// change switches it to the rollback journal with every object kept.
-TEST_F(StoreEdges, StoreLeftInWalModeIsSwitchedByTheNextChange) {
-    auto write = [&](const char* prefix, const char* count) {
-        RunResult r = hltest::Run({STORE_WRITER, prefix, count}, {.env = {{"OS2_DESKTOP_DB", db}}});
-        EXPECT_EQ(r.status, 0) << r.err;
-        return r.out.substr(0, r.out.find('\n'));
-    };
-    const std::string old = write("OLD", "3");
-    ASSERT_TRUE(hltest::SqlExec(db, "PRAGMA journal_mode=WAL"));
-    EXPECT_EQ(Hl("<OLD_0>", db).out, old);
-
-    const std::string added = write("NEW", "1");
-    EXPECT_EQ(Hl("<OLD_0>", db).out, old);
-    EXPECT_EQ(Hl("<NEW_0>", db).out, added);
-    for (const char* side : {"-wal", "-shm", "-journal"})
-        EXPECT_FALSE(hltest::FileExists(db + side)) << side;
-    EXPECT_EQ(hltest::SqlValue(db, "PRAGMA journal_mode"), "delete");
 }
 
 // Blanks and tabs around a key are not part of it; a value is kept as

@@ -358,14 +358,12 @@ TEST_F(StoreTest, DamagedOrMissingStoresAnswerZeroWithoutHarm) {
     EXPECT_EQ(WinQueryObject("<WP_DESKTOP>"), 255189u);
 }
 
-// A process killed while it created the store may leave a database that has
-// its journal mode but not yet its tables: the well-known objects still
-// answer, and the next change fills the store in.
+// A database whose creator committed nothing (no tables, version 0): the
+// well-known objects still answer, and the next change fills it in.
 TEST_F(StoreTest, StoreWithoutItsTablesCountsAsNoStoreYet) {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(raw);
+    hltest::WriteFile(db, "");
+    ASSERT_TRUE(hltest::SqlExec(db, "PRAGMA application_id=" +
+                                        std::to_string(hl_internal::store::kApplicationId)));
     const std::string before = hltest::ReadFile(db);
     ASSERT_FALSE(before.empty());
 
@@ -394,7 +392,6 @@ TEST_F(StoreTest, StoreWithDamagedPagesIsReadWithoutHarm) {
     for (size_t nl; (nl = made.out.find('\n', start)) != std::string::npos; start = nl + 1)
         handles.push_back(made.out.substr(start, nl - start));
     ASSERT_EQ(handles.size(), 300u);
-    ASSERT_FALSE(hltest::FileExists(db + "-wal")); // checkpointed when the writer ended
 
     std::string bytes = hltest::ReadFile(db);
     ASSERT_GT(bytes.size(), 4u * 4096u);
