@@ -7,3 +7,6 @@ string(TIMESTAMP hl_build_day "%d" UTC)
 string(TIMESTAMP hl_build_year "%Y" UTC)
 string(REGEX REPLACE "^0" "" hl_build_day "${hl_build_day}")
 set(HL_BUILD_DATE "${hl_build_month} ${hl_build_day} ${hl_build_year}")
+# The same day as the manual pages' .TH line gives it, "1995-06-08", the
+# form mandoc and man both read.
+string(TIMESTAMP HL_MANUAL_DATE "%Y-%m-%d" UTC)

@@ -82,9 +82,12 @@ foreach(page ${HL_MANUAL_PAGES})
     install(FILES ${hl_doc_build}/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
             COMPONENT Runtime)
 endforeach()
-# The lintian overrides of the static command (see the file).
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+# Each package's lintian overrides, with their reasons (see the files).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/hl.lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME hl COMPONENT Runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/libhl-dev.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME libhl-dev
+        COMPONENT Development)
 
 # The copyright file and the changelogs Debian asks of every package.
 foreach(package_component hl:Runtime libhl-dev:Development)
@@ -102,25 +105,26 @@ install(TARGETS libhl EXPORT hlTargets
         FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 
 install(EXPORT hlTargets NAMESPACE hl:: DESTINATION ${HL_INSTALL_CMAKEDIR} COMPONENT Development)
-file(WRITE ${PROJECT_BINARY_DIR}/hlConfig.cmake
-     "# The hl support library: find_package(hl) gives the imported target hl::hl.\n"
-     "include(CMakeFindDependencyMacro)\n"
-     "find_dependency(SQLite3)\n"
-     "include(\"\${CMAKE_CURRENT_LIST_DIR}/hlTargets.cmake\")\n")
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/hlConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/hlConfig.cmake
+                              INSTALL_DESTINATION ${HL_INSTALL_CMAKEDIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/hlConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/hlConfig.cmake ${PROJECT_BINARY_DIR}/hlConfigVersion.cmake
         DESTINATION ${HL_INSTALL_CMAKEDIR} COMPONENT Development)
 
-# hl.pc finds its prefix from its own place, so the tree may be installed or
-# moved anywhere (cmake --install --prefix, the Debian package's /usr). The
-# library exists only as a static archive, so SQLite (and liburing
-# when the build uses it) are plain requirements:
-# `pkg-config --cflags --libs hl` gives all a program needs to link.
+# hl.pc, written when it is installed: installed to /usr (the Debian
+# package) it says prefix=/usr, so that pkg-config leaves out the system's
+# include and library folders; installed anywhere else it finds its prefix
+# from its own place, so the tree may be moved. The library exists only as
+# a static archive, so SQLite (and liburing when the build uses it) are
+# plain requirements: `pkg-config --cflags --libs hl` gives all a program
+# needs to link.
 file(RELATIVE_PATH hl_pc_to_prefix /prefix/${HL_INSTALL_PKGCONFIGDIR} /prefix)
 string(REGEX REPLACE "/$" "" hl_pc_to_prefix "${hl_pc_to_prefix}")
-file(WRITE ${PROJECT_BINARY_DIR}/hl.pc
-     "prefix=\${pcfiledir}/${hl_pc_to_prefix}\n"
+set(hl_pc_relocatable "\\\${pcfiledir}/${hl_pc_to_prefix}")
+file(WRITE ${PROJECT_BINARY_DIR}/hl.pc.in
+     "prefix=@hl_pc_prefix@\n"
      "libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}\n"
      "includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}\n"
      "\n"
@@ -131,7 +135,15 @@ file(WRITE ${PROJECT_BINARY_DIR}/hl.pc
      "Requires: ${HL_PC_REQUIRES}\n"
      "Cflags: -I\${includedir}\n"
      "Libs: -L\${libdir} -lhl\n")
-install(FILES ${PROJECT_BINARY_DIR}/hl.pc DESTINATION ${HL_INSTALL_PKGCONFIGDIR}
+install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+        set(hl_pc_prefix /usr)
+    else()
+        set(hl_pc_prefix \"${hl_pc_relocatable}\")
+    endif()
+    configure_file(\"${PROJECT_BINARY_DIR}/hl.pc.in\" \"${PROJECT_BINARY_DIR}/pc/hl.pc\" @ONLY)"
+    COMPONENT Development)
+install(FILES ${PROJECT_BINARY_DIR}/pc/hl.pc DESTINATION ${HL_INSTALL_PKGCONFIGDIR}
         COMPONENT Development)
 
 # --- Debian packages ---------------------------------------------------------
@@ -145,7 +157,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_NAME} built using CMake")
 set(CPACK_PACKAGE_CONTACT "Brockmere <${HL_CONTACT_ADDRESS}>")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
-set(CPACK_SOURCE_IGNORE_FILES "/build" "/\\.git/" "/fuzz/out/" "/fuzz/corpus-work/")
+set(CPACK_SOURCE_IGNORE_FILES "/build/" "/[.]git/" "/fuzz/out/" "/fuzz/corpus-work/")
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL Runtime Development)
@@ -164,8 +176,18 @@ string(CONCAT CPACK_DEBIAN_RUNTIME_DESCRIPTION
     "tw OBJECT SETUP changes the object's settings by handle or object ID.\n"
     "The objects live in a per-user SQLite database.")
 if(HL_STATIC)
-    # The command is linked statically: it needs no other package.
+    # The command is linked statically: it needs no other package, and its
+    # package names the source packages whose code it embeds in Built-Using,
+    # as Debian asks of static links. CPack has no such field: the script
+    # cmake/AddBuiltUsing.cmake adds it to the package CPack made.
     set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "")
+    include(${PROJECT_SOURCE_DIR}/cmake/BuiltUsing.cmake)
+    hl_static_archives(hl_archives)
+    hl_built_using(HL_BUILT_USING ${hl_archives})
+    if(HL_BUILT_USING)
+        set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/AddBuiltUsing.cmake)
+        set(CPACK_HL_BUILT_USING "${HL_BUILT_USING}")
+    endif()
 else()
     find_program(HL_DPKG_SHLIBDEPS dpkg-shlibdeps)
     if(HL_DPKG_SHLIBDEPS)

@@ -9,23 +9,24 @@ if(NOT EXISTS ${HL_INCLUDE_ROOT}/hl)
     file(CREATE_LINK ${PROJECT_SOURCE_DIR} ${HL_INCLUDE_ROOT}/hl SYMBOLIC)
 endif()
 
-# hl_library(NAME DEPS...) makes the static library of one subsystem folder from
-# every source file in it.
+# hl_library(NAME SOURCES file.cpp... DEPS library...) makes the static
+# library of one subsystem folder from the sources it lists.
 function(hl_library name)
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    add_library(${name} STATIC ${sources})
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;DEPS")
+    add_library(${name} STATIC ${arg_SOURCES})
     target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${HL_INCLUDE_ROOT}>)
-    if(ARGN)
-        target_link_libraries(${name} PUBLIC ${ARGN})
+    if(arg_DEPS)
+        target_link_libraries(${name} PUBLIC ${arg_DEPS})
     endif()
 endfunction()
 
-# hl_test(NAME LIBS...) makes one GoogleTest program of every source file in
-# tests/<folder>/ and registers its cases with CTest.
+# hl_test(NAME SOURCES file.cpp... LIBS library...) makes one GoogleTest
+# program of the sources it lists and registers its cases with CTest.
 function(hl_test name)
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    add_executable(${name} ${sources})
-    target_link_libraries(${name} PRIVATE ${ARGN} hl_test_support GTest::gtest GTest::gtest_main)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBS")
+    add_executable(${name} ${arg_SOURCES})
+    target_link_libraries(${name} PRIVATE ${arg_LIBS} hl_platform_testing hl_test_support
+                                          GTest::gtest GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300)
 endfunction()

@@ -34,9 +34,13 @@ int ShowUsageScreen();
 // setup string is applied through WinSetObjectData; without it the object's
 // settings are written to standard output (see TwComposeSettings). Failures
 // write one line "tw: OBJECT: reason" to standard error (OBJECT as
-// DescribeArgument shows it). Returns
-//   TW_OK        done (also: no argument, the usage screen was shown; its
-//                version gate may end the process with -1 instead);
+// DescribeArgument shows it), a usage error with TW_USAGE_HINT at its end.
+// "tw --help" and "tw -h" show the usage screen as "tw" alone does; "tw
+// --version" writes "tw 1.0.0 (Jun 16 1995)", the version and the build
+// date, and a line end. Returns
+//   TW_OK        done (also: no argument, --help or -h, the usage screen was
+//                shown, its version gate may end the process with -1
+//                instead; --version, the version was written);
 //   TW_REFUSED   no such object, or the store refused the change (an
 //                ill-formed setup, a taken OBJECTID, settings grown too
 //                long), or the store could not be used (locked by another
@@ -51,10 +55,13 @@ int ShowUsageScreen();
 // Nothing is asked of the store before the arguments have passed.
 //   tw 255189 "BACKGROUND=C:\OS2\BITMAP\PINES.BMP;" => TW_OK, no output
 //   tw 007                                          => TW_USAGE
+//   tw --version                                    => TW_OK, "tw 1.0.0 (Jun 16 1995)"
 int TwMain(int argc, char** argv);
 constexpr int TW_OK = 0;
 constexpr int TW_REFUSED = 1;
 constexpr int TW_USAGE = 2;
+// The end of every usage error's line.
+constexpr const char* TW_USAGE_HINT = " (run tw alone for its usage)";
 
 // tw's usage screen, as hl's with tw's name, title and text. Returns 0.
 int ShowTwUsageScreen();
@@ -66,6 +73,10 @@ namespace hl_internal::command {
 // PageText with PAGE_PAUSE | ASK_ERASE_PROMPT, the banner's lines counted
 // into the first page of 18. Returns 0; the version gate may end the process.
 int ShowScreen(const char* program, const char* title, const char* text);
+
+// The commands' version, "1.0.0", and the build date, "Jun 16 1995".
+const char* Version();
+const char* BuildDate();
 
 // The longest setup string tw takes, in bytes: the longest settings an
 // object may have (kMaxSettingsBytes), so that whatever tw shows it takes

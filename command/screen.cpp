@@ -5,10 +5,10 @@
 #include <hl/command/command.h>
 #include <hl/console/console.h>
 
-// The build date, "Jun 16 1995" (the day without a leading zero or blank),
-// from SOURCE_DATE_EPOCH when the build sets it: see cmake/BuildDate.cmake.
-#ifndef HL_BUILD_DATE
-#error "HL_BUILD_DATE must be defined by the build"
+// The project's version, "1.0.0", and the build date, "Jun 16 1995" (the day without a leading zero
+// or blank), from SOURCE_DATE_EPOCH when the build sets it: see cmake/BuildDate.cmake.
+#if !defined(HL_BUILD_DATE) || !defined(HL_VERSION)
+#error "HL_BUILD_DATE and HL_VERSION must be defined by the build"
 #endif
 
 namespace {
@@ -17,6 +17,14 @@ constexpr std::uint32_t USAGE_PAGE_FLAGS = PAGE_PAUSE | ASK_ERASE_PROMPT; // 0x8
 constexpr std::uint32_t USAGE_PAGE_LENGTH = 18;
 
 } // namespace
+
+const char* hl_internal::command::Version() {
+    return HL_VERSION;
+}
+
+const char* hl_internal::command::BuildDate() {
+    return HL_BUILD_DATE;
+}
 
 int hl_internal::command::ShowScreen(const char* program, const char* title, const char* text) {
     int lines = PrintBanner(program, title, HL_BUILD_DATE);

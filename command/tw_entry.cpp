@@ -8,9 +8,16 @@ using namespace hl_internal::command;
 
 namespace {
 
+// Writes "tw: OBJECT: reason" as one line; a usage error ends with the hint
+// TW_USAGE_HINT.
 int Report(int result, const char* object, const std::string& reason) {
-    std::cerr << "tw: " << DescribeArgument(object) << ": " << reason << std::endl;
+    std::cerr << "tw: " << DescribeArgument(object) << ": " << reason
+              << (result == TW_USAGE ? TW_USAGE_HINT : "") << std::endl;
     return result;
+}
+
+bool Is(const char* argument, const char* option) {
+    return std::strcmp(argument, option) == 0;
 }
 
 // Why the object service call failed just now: its error number and what
@@ -56,6 +63,11 @@ int ShowSettings(const char* object, HOBJECT handle) {
 int TwMain(int argc, char** argv) {
     if (argc < 2 || argv == nullptr || argv[1] == nullptr) return ShowTwUsageScreen();
     const char* object = argv[1];
+    if (Is(object, "--help") || Is(object, "-h")) return ShowTwUsageScreen();
+    if (Is(object, "--version")) {
+        std::cout << "tw " << Version() << " (" << BuildDate() << ")\n";
+        return std::cout.flush() ? TW_OK : TW_REFUSED;
+    }
     const char* setup = argc > 2 ? argv[2] : nullptr;
     if (argc > 3) return Report(TW_USAGE, object, "too many arguments; usage: tw OBJECT [SETUP]");
     if (setup != nullptr && std::strlen(setup) > TW_MAX_SETUP)

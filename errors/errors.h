@@ -24,7 +24,9 @@
 // overwritten, appended to or followed.
 //
 // When the open fails, "Failure To Open Error Stream: " and the target name
-// go to standard error once, with no line end, and the stream stays in its
+// go to standard error once, with no line end (a control byte of the name,
+// below 0x20 or 0x7F, shows as "\xHH", so that the name cannot drive the
+// terminal: "log\x1B[2J.err"), and the stream stays in its
 // failed state: every later insertion is dropped and the process goes on.
 // A write that fails later (disk full, a pipe nobody reads any more) puts
 // the stream in its failed state too; it never ends the process (no

@@ -94,7 +94,18 @@ __attribute__((destructor)) void FlushAfterExitHandlers() {
 // standard error nobody reads cannot end the process.
 void ReportOpenFailure(PCSZ target) {
     std::cerr.flush();
-    const std::string text = std::string("Failure To Open Error Stream: ") + target;
+    std::string text = "Failure To Open Error Stream: ";
+    for (const char* p = target; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7F) {
+            static const char kHex[] = "0123456789ABCDEF";
+            text += "\\x";
+            text += kHex[c >> 4];
+            text += kHex[c & 0xF];
+        } else {
+            text += *p;
+        }
+    }
     ULONG written = 0;
     DosWrite(STANDARD_ERROR_HANDLE, text.data(), static_cast<ULONG>(text.size()), &written);
 }

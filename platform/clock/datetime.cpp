@@ -1,35 +1,22 @@
-// DosGetDateTime: the wall clock of the user's zone, and its test seam.
+// DosGetDateTime: the wall clock of the user's zone.
 #include <ctime>
-#include <optional>
 
-#include <hl/platform/clock/testing.h>
 #include <hl/platform/clock/zone.h>
 #include <hl/platform/os2.h>
 
-namespace {
-std::optional<int64_t> g_fixedClock;
-} // namespace
-
-void hl_internal::clock::FixClock(int64_t hostSeconds) {
-    g_fixedClock = hostSeconds;
+void hl_internal::clock::ReadRealtimeClock(timespec& now) {
+    clock_gettime(CLOCK_REALTIME, &now);
 }
 
-void hl_internal::clock::ReleaseClock() {
-    g_fixedClock.reset();
-}
+hl_internal::clock::HostClockReader hl_internal::clock::g_readHostClock =
+    hl_internal::clock::ReadRealtimeClock;
 
 APIRET DosGetDateTime(DATETIME* dateTime) {
     if (!dateTime) return ERROR_INVALID_PARAMETER;
-    int64_t seconds = 0;
-    long nanoseconds = 0;
-    if (g_fixedClock) {
-        seconds = *g_fixedClock;
-    } else {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        seconds = now.tv_sec;
-        nanoseconds = now.tv_nsec;
-    }
+    timespec now{};
+    hl_internal::clock::g_readHostClock(now);
+    const int64_t seconds = now.tv_sec;
+    const long nanoseconds = now.tv_nsec;
     std::tm wall{};
     if (!hl_internal::clock::UserWallClock(seconds, wall)) return ERROR_INVALID_PARAMETER;
     const long year = wall.tm_year + 1900L;

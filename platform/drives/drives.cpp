@@ -12,22 +12,22 @@
 #include <vector>
 
 #include <hl/platform/drives/drives.h>
-#include <hl/platform/drives/testing.h>
+#include <hl/platform/drives/memory.h>
 #include <hl/platform/os2.h>
+
+hl_internal::drives::DriveMemory hl_internal::drives::g_memory;
 
 namespace {
 
-constexpr int DRIVES = 26;
 constexpr size_t MAX_COMPONENT = 255;
 
-// The directory last current on each drive, valid while the drive keeps the
-// root it had when the directory was set.
-struct DriveDir {
-    std::string root;
-    std::string rel;
-};
-DriveDir g_driveDir[DRIVES + 1];
-int g_lastSelected = 0; // breaks ties between drives mapped to one root
+using hl_internal::drives::CurrentPlace;
+using hl_internal::drives::DriveDir;
+using hl_internal::drives::DRIVES;
+
+// What the process remembers (memory.h).
+DriveDir (&g_driveDir)[DRIVES + 1] = hl_internal::drives::g_memory.driveDir;
+int& g_lastSelected = hl_internal::drives::g_memory.lastSelected;
 
 bool IsLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -109,18 +109,7 @@ bool IsPlainAbsolute(const char* path) {
     return true;
 }
 
-// The current drive and its directory, kept as OS/2 path text: the host's
-// working directory follows them. `here` is the host directory they were
-// last set or taken from; a working directory changed by other means than
-// these services (a chdir of the program) is taken up again from the host.
-struct CurrentPlace {
-    bool known = false;
-    struct stat here {};
-    int drive = 0;    // 0: the host directory lies under no drive
-    std::string root; // the drive's root when the place was set
-    std::string rel;  // components below the root joined by "/", "" at the root
-};
-CurrentPlace g_current;
+CurrentPlace& g_current = hl_internal::drives::g_memory.current;
 
 // The drive whose root is the longest prefix of `path` (as written, or with
 // its links resolved as getcwd reports it), and the rest of the path.
@@ -311,13 +300,6 @@ APIRET hl_internal::drives::HostPath(PCSZ os2Path, std::string& hostPath) {
     APIRET rc = hl_internal::drives::ResolveOs2Path(os2Path, resolved);
     if (rc == NO_ERROR) hostPath = resolved.host;
     return rc;
-}
-
-void hl_internal::drives::ForgetDriveDirs() {
-    for (DriveDir& entry : g_driveDir)
-        entry = DriveDir{};
-    g_lastSelected = 0;
-    g_current = CurrentPlace{};
 }
 
 APIRET DosSetDefaultDisk(ULONG driveNumber) {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include <hl/platform/find/find.h>
-#include <hl/platform/find/testing.h>
 #include <hl/platform/os2.h>
 
 namespace hl_internal::find {
@@ -301,7 +300,7 @@ bool ReplayedEntry(Search& search, size_t index, FILEFINDBUF3& record) {
 } // namespace
 
 uint64_t g_freshEntries = 0;
-std::function<void()> g_onDirectoryRead;
+std::function<void()> g_onDirectoryRead = [] {};
 
 bool NextEntry(Search& search, FILEFINDBUF3& record) {
     while (!search.ended) {
@@ -328,7 +327,7 @@ bool NextEntry(Search& search, FILEFINDBUF3& record) {
             search.readPos = 0;
             search.readEnd = static_cast<size_t>(got);
             search.aheadCount = search.aheadNext = search.directLeft = 0;
-            if (g_onDirectoryRead) g_onDirectoryRead();
+            g_onDirectoryRead();
         }
         const size_t at = search.readPos;
         const auto* entry = reinterpret_cast<const dirent64*>(search.area + at);
@@ -344,8 +343,4 @@ bool NextEntry(Search& search, FILEFINDBUF3& record) {
 
 bool hl_internal::find::IsHiddenName(const char* name) {
     return name[0] == '.' && name[1] != '\0' && !(name[1] == '.' && name[2] == '\0');
-}
-
-void hl_internal::find::OnDirectoryRead(std::function<void()> hook) {
-    hl_internal::find::g_onDirectoryRead = std::move(hook);
 }

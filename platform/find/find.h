@@ -23,9 +23,8 @@ struct DirState {
     uint32_t devMajor = 0, devMinor = 0, nlink = 0;
     int64_t ctimeSec = 0, mtimeSec = 0;
     uint32_t ctimeNsec = 0, mtimeNsec = 0;
-    // Both times lay DEFAULT_SETTLE_SECONDS (or what the test seam set) or
-    // more in the past when the state was read, so any later change gives a
-    // time different from them.
+    // Both times lay g_settleSeconds or more in the past when the state was read, so any later
+    // change gives a time different from them.
     bool settled = false;
 
     bool Same(const DirState& other) const {
@@ -99,8 +98,20 @@ extern uint64_t g_freshEntries;
 // handing them to the kernel through io_uring.
 extern unsigned long g_statusCalls;
 
-// The test seam's call after each read of directory entries.
+// Called after each read of directory entries from the host, before any of
+// their status is read: a call that does nothing. The test library
+// (testing.h) is the only code that puts another here.
 extern std::function<void()> g_onDirectoryRead;
+
+// How many seconds old a directory's times must be, when read, for its
+// state to count as settled: DEFAULT_SETTLE_SECONDS; the test library is the
+// only code that sets another.
+extern int g_settleSeconds;
+
+// Searches open now, and searches so far served from the listing of the
+// search before them.
+extern int g_openCount;
+extern long g_replayed;
 
 // Status reads of the entries of one directory read made together
 // (overlapped) rather than one at a time, at most this many in one batch.

@@ -12,7 +12,6 @@
 
 #include <hl/platform/drives/drives.h>
 #include <hl/platform/find/find.h>
-#include <hl/platform/find/testing.h>
 #include <hl/platform/os2.h>
 #include <hl/platform/process/process.h>
 
@@ -20,6 +19,10 @@ static_assert(offsetof(FILEFINDBUF3, achName) == FIND_RECORD_NAME_OFFSET);
 static_assert(FindRecordSize(CCHMAXPATHCOMP - 1) <= sizeof(FILEFINDBUF3));
 
 namespace hl_internal::find {
+
+int g_openCount = 0;
+long g_replayed = 0;
+
 namespace {
 
 constexpr ULONG ATTRIBUTE_BITS =
@@ -28,8 +31,6 @@ constexpr size_t KEPT_SEARCHES = 4; // closed search areas kept for the next sea
 
 // Index = handle; 0 is never used, 1 is HDIR_SYSTEM.
 std::vector<std::unique_ptr<Search>> g_searches(2);
-int g_openCount = 0;
-long g_replayed = 0;   // searches served from the listing before them
 uint64_t g_checks = 0; // status reads made to see whether a directory changed
 std::vector<std::unique_ptr<Search>> g_spare; // closed, ready to be used again
 
@@ -290,12 +291,4 @@ APIRET DosFindClose(HDIR hdir) {
     if (Find(hdir) == nullptr) return ERROR_INVALID_HANDLE;
     Close(hdir);
     return NO_ERROR;
-}
-
-int hl_internal::find::OpenSearchCount() {
-    return g_openCount;
-}
-
-long hl_internal::find::ReplayedSearchCount() {
-    return g_replayed;
 }

@@ -11,13 +11,14 @@
 
 #include <hl/platform/clock/clock.h>
 #include <hl/platform/find/find.h>
-#include <hl/platform/find/testing.h>
 #include <hl/platform/os2.h>
 
 namespace hl_internal::find {
-namespace {
 
 int g_settleSeconds = DEFAULT_SETTLE_SECONDS;
+
+namespace {
+
 constexpr unsigned STATUS_FIELDS = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE |
                                    STATX_BLOCKS | STATX_ATIME | STATX_MTIME | STATX_CTIME |
                                    STATX_BTIME;
@@ -222,22 +223,3 @@ bool TrustsDirectoryTimes(int fd, const DirState& state) {
 }
 
 } // namespace hl_internal::find
-
-void hl_internal::find::SetSearchSettleSeconds(int seconds) {
-    hl_internal::find::g_settleSeconds = seconds;
-}
-
-bool hl_internal::find::TrustsDirectoryTimes(PCSZ hostPath) {
-    if (hostPath == nullptr) return false;
-    int fd = open(hostPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    hl_internal::find::DirState state;
-    bool trusted = hl_internal::find::ReadDirState(fd, state) &&
-                   hl_internal::find::TrustsDirectoryTimes(fd, state);
-    close(fd);
-    return trusted;
-}
-
-unsigned long hl_internal::find::SearchStatusCalls() {
-    return hl_internal::find::g_statusCalls;
-}

@@ -1,14 +1,11 @@
-// KbdCharIn: one key from the controlling terminal in key mode, from
-// standard input when there is no terminal, or from the keys a test put in
-// place of the terminal.
+// KbdCharIn: one key from the controlling terminal in key mode, or from
+// standard input when there is no terminal.
 #include <cerrno>
 #include <iostream>
-#include <optional>
 #include <poll.h>
 #include <unistd.h>
 
 #include <hl/platform/kbd/kbd.h>
-#include <hl/platform/kbd/testing.h>
 
 namespace hl_internal::kbd {
 namespace {
@@ -55,30 +52,6 @@ class TerminalBytes : public ByteSource {
 };
 int TerminalBytes::pending_ = -1;
 
-// The keys of the test seam.
-class SeamBytes : public ByteSource {
-  public:
-    explicit SeamBytes(const std::string& keys) : keys_(keys) {}
-    int Next(bool) override {
-        if (pending_ >= 0) {
-            int b = pending_;
-            pending_ = -1;
-            return b;
-        }
-        if (pos_ >= keys_.size()) return -1;
-        return static_cast<unsigned char>(keys_[pos_++]);
-    }
-    void PutBack(int byte) override { pending_ = byte; }
-
-  private:
-    std::string keys_;
-    size_t pos_ = 0;
-    int pending_ = -1;
-};
-
-std::optional<SeamBytes> g_seam;
-std::string g_seamEcho;
-
 // Without a terminal a key is the next byte of standard input, taken from
 // the runtime's standard input stream: the value prompt reads its lines from
 // the same stream, so every byte goes to the prompt that asks next, whatever
@@ -99,44 +72,40 @@ APIRET ReadStandardInput(KBDKEYINFO& key) {
 
 } // namespace
 
-bool EchoToSeam(const std::string& text) {
-    if (!g_seam) return false;
-    g_seamEcho += text;
-    return true;
+// The controlling terminal, or standard input without one.
+class HostDevice final : public KeyDevice {
+  public:
+    APIRET CharIn(KBDKEYINFO& key) override;
+    APIRET Show(const std::string& text) override;
+};
+
+APIRET HostDevice::CharIn(KBDKEYINFO& key) {
+    int fd = TerminalFd();
+    if (fd < 0) return ReadStandardInput(key);
+    if (!EnterKeyMode(fd)) return ERROR_READ_FAULT;
+    TerminalBytes bytes(fd);
+    bool ok = DecodeTerminalKey(bytes, key);
+    LeaveKeyMode();
+    if (ok) return NO_ERROR;
+    return bytes.Failed() ? ERROR_READ_FAULT : ERROR_HANDLE_EOF;
 }
+
+APIRET HostDevice::Show(const std::string& text) {
+    return ShowOnTerminal(text);
+}
+
+HostDevice g_hostDevice; // constant-initialized, never destroyed
+
+KeyDevice& HostKeyDevice() {
+    return g_hostDevice;
+}
+
+KeyDevice* g_keyDevice = &g_hostDevice;
 
 } // namespace hl_internal::kbd
 
 APIRET KbdCharIn(KBDKEYINFO* key, USHORT wait, HKBD kbd) {
     if (key == nullptr || wait != IO_WAIT) return ERROR_INVALID_PARAMETER;
     if (kbd != 0) return ERROR_INVALID_HANDLE;
-    if (hl_internal::kbd::g_seam)
-        return hl_internal::kbd::DecodeTerminalKey(*hl_internal::kbd::g_seam, *key)
-                   ? NO_ERROR
-                   : ERROR_HANDLE_EOF;
-
-    int fd = hl_internal::kbd::TerminalFd();
-    if (fd < 0) return hl_internal::kbd::ReadStandardInput(*key);
-    if (!hl_internal::kbd::EnterKeyMode(fd)) return ERROR_READ_FAULT;
-    hl_internal::kbd::TerminalBytes bytes(fd);
-    bool ok = hl_internal::kbd::DecodeTerminalKey(bytes, *key);
-    hl_internal::kbd::LeaveKeyMode();
-    if (ok) return NO_ERROR;
-    return bytes.Failed() ? ERROR_READ_FAULT : ERROR_HANDLE_EOF;
-}
-
-void hl_internal::kbd::UseKeySource(const std::string& keys) {
-    hl_internal::kbd::g_seam.emplace(keys);
-    hl_internal::kbd::g_seamEcho.clear();
-}
-
-std::string hl_internal::kbd::TakeEcho() {
-    std::string echo;
-    echo.swap(hl_internal::kbd::g_seamEcho);
-    return echo;
-}
-
-void hl_internal::kbd::UseTerminal() {
-    hl_internal::kbd::g_seam.reset();
-    hl_internal::kbd::g_seamEcho.clear();
+    return hl_internal::kbd::g_keyDevice->CharIn(*key);
 }

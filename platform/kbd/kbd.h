@@ -40,8 +40,31 @@ bool EnterKeyMode(int fd);
 // signals back their earlier actions.
 void LeaveKeyMode();
 
-// The test seam (kbd::UseKeySource): when it is on, appends `text` to the
-// echo it keeps and gives true; false when the real screen is in use.
-bool EchoToSeam(const std::string& text);
+// Writes `text` to the controlling terminal; nothing without one.
+// NO_ERROR or ERROR_WRITE_FAULT.
+APIRET ShowOnTerminal(const std::string& text);
+
+// Where KbdCharIn takes its keys and VioWrtTTY puts the text it shows.
+// (Not deleted through this type: its destructor stays trivial, so the
+// host's device lasts to the end of the process, exit handlers included.)
+class KeyDevice {
+  public:
+    // One key into `key`: NO_ERROR, ERROR_HANDLE_EOF at the end of input,
+    // ERROR_READ_FAULT when the read failed.
+    virtual APIRET CharIn(KBDKEYINFO& key) = 0;
+    // Shows `text` (printable bytes only): NO_ERROR or ERROR_WRITE_FAULT.
+    virtual APIRET Show(const std::string& text) = 0;
+
+  protected:
+    ~KeyDevice() = default;
+};
+
+// The host's device: the controlling terminal, or standard input (and no
+// screen) for a process without one.
+KeyDevice& HostKeyDevice();
+
+// The device in use: the host's. The test library (kbd/testing.h) is the
+// only code that puts another here.
+extern KeyDevice* g_keyDevice;
 
 } // namespace hl_internal::kbd

@@ -26,6 +26,12 @@ bool WriteAll(int fd, const std::string& text) {
 
 } // namespace
 
+APIRET hl_internal::kbd::ShowOnTerminal(const std::string& text) {
+    int fd = hl_internal::kbd::TerminalFd();
+    if (fd < 0 || text.empty()) return NO_ERROR;
+    return WriteAll(fd, text) ? NO_ERROR : ERROR_WRITE_FAULT;
+}
+
 APIRET VioWrtTTY(PCSZ text, USHORT length, HVIO vio) {
     if (vio != 0) return ERROR_INVALID_HANDLE;
     if (length == 0) return NO_ERROR;
@@ -35,8 +41,5 @@ APIRET VioWrtTTY(PCSZ text, USHORT length, HVIO vio) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (Shown(c)) shown += static_cast<char>(c);
     }
-    if (hl_internal::kbd::EchoToSeam(shown)) return NO_ERROR;
-    int fd = hl_internal::kbd::TerminalFd();
-    if (fd < 0 || shown.empty()) return NO_ERROR;
-    return WriteAll(fd, shown) ? NO_ERROR : ERROR_WRITE_FAULT;
+    return hl_internal::kbd::g_keyDevice->Show(shown);
 }

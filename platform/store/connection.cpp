@@ -217,12 +217,6 @@ void BeginCall() {
 }
 
 sqlite3* Open(const std::string& path, int flags) {
-    static const bool configured = [] {
-        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
-        return true;
-    }();
-    (void)configured;
     sqlite3* db = nullptr;
     // `path` starts with "/" or "./" (Locate): never "file:", so no build of
     // SQLite takes it as a URI.

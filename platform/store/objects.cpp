@@ -5,14 +5,11 @@
 #include <hl/platform/drives/drives.h>
 #include <hl/platform/store/connection.h>
 #include <hl/platform/store/store.h>
-#include <hl/platform/store/testing.h>
 
 using hl_internal::store::Fail;
 using hl_internal::store::Statement;
 
 namespace {
-
-int g_failSetObjectData = 0;
 
 constexpr HOBJECT kAbstractLast = 0x2FFFF;
 constexpr HOBJECT kFileSystemLast = 0x3FFFF;
@@ -214,10 +211,6 @@ HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, U
 
 BOOL WinSetObjectData(HOBJECT handle, PCSZ setup) {
     hl_internal::store::BeginCall();
-    if (g_failSetObjectData > 0) {
-        --g_failSetObjectData;
-        return Fail(WPERR_INI_FILE_WRITE);
-    }
     if (handle == 0) return Fail(WPERR_OBJECT_NOT_FOUND);
     std::map<std::string, std::string> settings;
     if (!hl_internal::store::ParseSetup(setup, settings)) return Fail(WPERR_INVALID_BUFFER);
@@ -226,10 +219,6 @@ BOOL WinSetObjectData(HOBJECT handle, PCSZ setup) {
         return Apply(db, handle, settings);
     });
     return committed ? TRUE_ : FALSE_;
-}
-
-void hl_internal::store::FailSetObjectData(int count) {
-    g_failSetObjectData = count > 0 ? count : 0;
 }
 
 bool hl_internal::store::QueryObjectInfo(HOBJECT handle, hl_internal::store::ObjectInfo& info) {
@@ -268,13 +257,4 @@ bool hl_internal::store::QueryObjectInfo(HOBJECT handle, hl_internal::store::Obj
     if (rc != SQLITE_DONE) return failed();
     info = out;
     return true;
-}
-
-long hl_internal::store::ObjectCount() {
-    bool none = false;
-    sqlite3* db = hl_internal::store::ReadConnection(&none);
-    if (db == nullptr)
-        return none ? static_cast<long>(std::size(hl_internal::store::kWellKnown)) : -1;
-    Statement s(db, "SELECT COUNT(*) FROM objects");
-    return s.ok() && s.step() == SQLITE_ROW ? static_cast<long>(s.intColumn(0)) : -1;
 }

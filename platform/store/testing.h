@@ -2,6 +2,8 @@
 // targets only; not installed.
 #pragma once
 
+#include <hl/platform/os2.h>
+
 namespace hl_internal::store {
 
 // Number of objects in the store, the well-known ones included; -1 when the
@@ -9,7 +11,12 @@ namespace hl_internal::store {
 long ObjectCount();
 
 // Makes the next `count` calls of WinSetObjectData fail without touching the
-// store (0 turns it off).
+// store, as when it cannot be written (0 turns it off).
 void FailSetObjectData(int count);
+
+// Calls `watch` after every call of WinSetObjectData with its arguments and
+// its result; nullptr watches no more.
+using SetObjectDataWatch = void (*)(HOBJECT handle, PCSZ setup, BOOL result);
+void WatchSetObjectData(SetObjectDataWatch watch);
 
 } // namespace hl_internal::store

@@ -56,7 +56,9 @@ class TwCommand : public hltest::StoreFixture {
             SCOPED_TRACE(Join(c.args));
             RunResult r = Tw(c.args);
             EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, "tw: " + c.err + "\n");
+            // A usage error ends with the hint to run tw alone.
+            EXPECT_EQ(r.err,
+                      "tw: " + c.err + (status == 2 ? " (run tw alone for its usage)" : "") + "\n");
             EXPECT_EQ(r.status, status);
         }
     }
@@ -326,11 +328,13 @@ TEST_F(TwCommand, AStoreThatCannotBeWrittenOrStaysLocked) {
     sqlite3_close(holder);
     ExpectDone(Tw({"255189", "A=2;"}));
 
-    // A store the user may not write: another user's (when the tests run as
-    // root), or a file of the user's without write access.
+    // A store the user may not write: read-only to its owner and to others
+    // alike. Run as root, RunWithoutRoot's body is another user, for whom the
+    // store is another user's file; run as an ordinary user, it is the
+    // user's own file without write access.
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     ASSERT_EQ(chmod(dir.file("store").c_str(), 0755), 0);
-    ASSERT_EQ(chmod(db.c_str(), geteuid() == 0 ? 0644 : 0444), 0);
+    ASSERT_EQ(chmod(db.c_str(), 0444), 0);
     const std::string why =
         geteuid() == 0 ? "the store is refused under the ownership rule (INI_FILE_WRITE): " + db +
                              ": the file belongs to another user (uid 0): it is read, never written"
@@ -485,3 +489,32 @@ TEST(TwUsageScreen, SameVersionTextAndGateAsHl) {
 }
 
 } // namespace
+
+// --help and -h are the usage screen, --version the version and the build
+// date; all end with status 0. hl keeps taking every first argument as an
+// object ID.
+TEST(TwUsageScreen, HelpAndVersionOptions) {
+    TempDir dir;
+    hltest::RunOptions o;
+    o.newSession = true;
+    o.stdinData = "y";
+    o.env = {{"OS2_DESKTOP_DB", dir.file("desktop.db")}, {"OS2_VERSION", "20.40"}};
+    const RunResult alone = hltest::RunTw({}, o);
+    ASSERT_EQ(alone.status, 0);
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        RunResult r = hltest::RunTw({option}, o);
+        EXPECT_EQ(r.out, alone.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+    const std::string date = screentest::VersionIn(hltest::RunHl({}, o).out);
+    RunResult r = hltest::RunTw({"--version"}, o);
+    EXPECT_EQ(r.out, "tw " HL_VERSION " (" + date + ")\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    r = hltest::RunHl({"--help"}, o);
+    EXPECT_EQ(r.out, "0");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(hltest::FileExists(dir.file("desktop.db")));
+}

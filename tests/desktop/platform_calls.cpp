@@ -1,29 +1,27 @@
 // Recorders for the object-store calls (see CMakeLists.txt: the linker sends
-// the calls here, and __real_ names the store's own routine).
+// WinCreateObject's calls here, and __real_ names the store's own routine;
+// WinSetObjectData's come through the store's test seam).
 #include "tests/desktop/platform_calls.h"
 
 #include <type_traits>
 
-// The --wrap options of CMakeLists.txt name the routines by their mangled
-// names, which follow from these signatures. When a signature changes, the
-// build stops here rather than with an undefined __real_ symbol.
+#include <hl/platform/store/testing.h>
+
+// The --wrap option of CMakeLists.txt names the routine by its mangled name,
+// which follows from this signature. When the signature changes, the build
+// stops here rather than with an undefined __real_ symbol.
 static_assert(
     std::is_same_v<decltype(&WinCreateObject), HOBJECT (*)(PCSZ, PCSZ, PCSZ, PCSZ, ULONG)>,
     "WinCreateObject changed its signature: update its mangled name in the --wrap "
     "option of tests/desktop/CMakeLists.txt and the recorder below");
-static_assert(std::is_same_v<decltype(&WinSetObjectData), BOOL (*)(HOBJECT, PCSZ)>,
-              "WinSetObjectData changed its signature: update its mangled name in the --wrap "
-              "option of tests/desktop/CMakeLists.txt and the recorder below");
 static_assert(std::is_same_v<PCSZ, const char*> && std::is_same_v<ULONG, unsigned int> &&
-                  std::is_same_v<HOBJECT, unsigned int> && std::is_same_v<BOOL, unsigned int>,
-              "the mangled names in tests/desktop/CMakeLists.txt spell PCSZ as PKc and ULONG, "
-              "HOBJECT and BOOL as j: update them to the new types");
+                  std::is_same_v<HOBJECT, unsigned int>,
+              "the mangled name in tests/desktop/CMakeLists.txt spells PCSZ as PKc and ULONG "
+              "and HOBJECT as j: update it to the new types");
 
 extern "C" {
 HOBJECT __real__Z15WinCreateObjectPKcS0_S0_S0_j(PCSZ, PCSZ, PCSZ, PCSZ, ULONG);
-BOOL __real__Z16WinSetObjectDatajPKc(HOBJECT, PCSZ);
 HOBJECT __wrap__Z15WinCreateObjectPKcS0_S0_S0_j(PCSZ, PCSZ, PCSZ, PCSZ, ULONG);
-BOOL __wrap__Z16WinSetObjectDatajPKc(HOBJECT, PCSZ);
 }
 
 namespace desktoptest {
@@ -64,10 +62,14 @@ HOBJECT __wrap__Z15WinCreateObjectPKcS0_S0_S0_j(PCSZ className, PCSZ title, PCSZ
     return handle;
 }
 
-BOOL __wrap__Z16WinSetObjectDatajPKc(HOBJECT handle, PCSZ setup) {
+namespace {
+
+void RecordSetObjectData(HOBJECT handle, PCSZ setup, BOOL result) {
     StoreCall call{"WinSetObjectData", "", "", Text(setup), "", 0, handle};
-    BOOL ok = __real__Z16WinSetObjectDatajPKc(handle, setup);
-    call.result = ok;
+    call.result = result;
     desktoptest::Calls().push_back(call);
-    return ok;
 }
+
+const bool g_watching = (hl_internal::store::WatchSetObjectData(RecordSetObjectData), true);
+
+} // namespace

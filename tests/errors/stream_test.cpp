@@ -100,6 +100,22 @@ TEST_F(ErrorChildTest, ErrorOutputChoosesTheTarget) {
     }
 }
 
+// The failure message shows the name's control bytes escaped: a name cannot
+// send sequences to the terminal.
+TEST_F(ErrorChildTest, TheFailureMessageEscapesControlBytesOfTheName) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"nodir\\\x1B[2J.err", "nodir\\\\x1B[2J.err"},
+        {"nodir\\a\tb\x7F\r.err", "nodir\\a\\x09b\\x7F\\x0D.err"},
+        {"nodir\\Caf\xC3\xA9.err", "nodir\\Caf\xC3\xA9.err"},
+    };
+    for (const auto& [value, shown] : cases) {
+        SCOPED_TRACE(shown);
+        auto r = Child(kWriteTwoLines, value, true);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "Failure To Open Error Stream: " + shown);
+    }
+}
+
 TEST_F(ErrorChildTest, ProcessWithATerminalOrWithoutOneHonoursErrorOutput) {
     // Whether or not the test itself runs on a terminal, the child is not
     // detached here; ERROR_OUTPUT is the target either way.

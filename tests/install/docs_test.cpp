@@ -1,4 +1,4 @@
-// The manual page and the README's library examples.
+// The manual pages and the library examples of docs/library.md.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,14 +10,14 @@
 
 namespace {
 
-// The README marks each example with a line
+// docs/library.md marks each example with a line
 //   <!-- example: tests/install/consumer/examples/NAME.cpp -->
 // right before its ```cpp block. Gives each marked path and its block; an
 // entry "" for a marker without a block after it.
-std::map<std::string, std::string> ReadmeExamples(const std::string& readme) {
+std::map<std::string, std::string> PageExamples(const std::string& page) {
     const std::string open = "<!-- example: ", close = " -->";
     std::map<std::string, std::string> examples;
-    std::istringstream in(readme);
+    std::istringstream in(page);
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind(open, 0) != 0 || line.size() < open.size() + close.size() ||
@@ -52,16 +52,28 @@ TEST(Docs, ManualPagesRenderWithoutWarnings) {
     }
 }
 
-TEST(Docs, ReadmeExamplesAreTheSourcesTheConsumerCompiles) {
+TEST(Docs, ManualPagesPassMandocsChecks) {
+    if (std::string(HL_MANDOC).empty())
+        GTEST_SKIP() << "mandoc is not installed (tools/install-deps)";
+    for (const char* page : {"hl", "tw"}) {
+        SCOPED_TRACE(page);
+        hltest::RunResult r =
+            hltest::Run({HL_MANDOC, "-Tlint", std::string(HL_MANUAL_DIR) + "/" + page + ".1"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out + r.err, "");
+    }
+}
+
+TEST(Docs, PageExamplesAreTheSourcesTheConsumerCompiles) {
     std::map<std::string, std::string> shown =
-        ReadmeExamples(hltest::ReadFile(hlinstall::SourceDir() + "/README.md"));
+        PageExamples(hltest::ReadFile(hlinstall::SourceDir() + "/docs/library.md"));
     std::map<std::string, std::string> compiled;
     for (const auto& file : hlinstall::ExampleSources())
         compiled[file.substr(hlinstall::SourceDir().size() + 1)] = hltest::ReadFile(file);
     ASSERT_GE(compiled.size(), 5u);
     for (const auto& [path, text] : compiled) {
         SCOPED_TRACE(path);
-        ASSERT_EQ(shown.count(path), 1u) << "the README does not show it";
+        ASSERT_EQ(shown.count(path), 1u) << "docs/library.md does not show it";
         EXPECT_EQ(shown[path], text);
     }
     for (const auto& [path, text] : shown)

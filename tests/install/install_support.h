@@ -16,7 +16,7 @@ inline std::string ConsumerDir() {
     return SourceDir() + "/tests/install/consumer";
 }
 
-// The README's examples, as the consumer project compiles them: every
+// The examples of docs/library.md, as the consumer project compiles them: every
 // examples/*.cpp, sorted by path.
 inline std::vector<std::string> ExampleSources() {
     std::vector<std::string> files;

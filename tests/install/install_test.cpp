@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,7 +28,7 @@ namespace {
 // The project's version and the packages' Debian revision.
 #define DEB_VERSION HL_VERSION "-1"
 
-// What the consumer prints (the README's examples one after another) when
+// What the consumer prints (the library page's examples one after another) when
 // drive E: holds docs\a.txt, docs\sub\b.txt and docs\c.log.
 const char CONSUMER_OUTPUT[] =
     "E:\\os2\\config.sys | 1 two 1 | 255,189 | 25\n"
@@ -36,7 +37,8 @@ const char CONSUMER_OUTPUT[] =
     "E:\\docs\\sub\\b.txt (2 bytes)\n"
     "walk ended with 18\n"
     "OS2 Error 2: SYS0002: The file a.txt cannot be found.\n"
-    "desktop 255189 | editor found | 5920 is INVALID_OBJECTID\n";
+    "desktop 255189 | editor found | 5920 is INVALID_OBJECTID\n"
+    "sqlite: set up before yes | statistics kept | earlier heap limit 0\n";
 
 // Every file the installation puts in place, relative to the prefix.
 const std::set<std::string> INSTALLED_FILES = {
@@ -44,6 +46,7 @@ const std::set<std::string> INSTALLED_FILES = {
     "bin/tw",
     "share/man/man1/hl.1.gz",
     "share/lintian/overrides/hl",
+    "share/lintian/overrides/libhl-dev",
     "share/man/man1/tw.1.gz",
     "share/doc/hl/copyright",
     "share/doc/hl/changelog.gz",
@@ -261,6 +264,59 @@ TEST_F(Installed, ArchiveDefinesOnlyTheNamedApiOutsideTheInternalNamespace) {
     }();
 }
 
+// The archive holds no test seam. The test library hl_platform_testing
+// defines every routine the platform's testing.h headers declare, and the
+// archive defines none of what that library defines (nor any __wrap_
+// routine of the linker).
+TEST_F(Installed, ArchiveHoldsNoTestSeam) {
+    auto defined = [](const std::string& archive) {
+        std::set<std::string> names;
+        RunResult r;
+        EXPECT_TRUE(
+            Succeeds({HL_NM, "--defined-only", "--extern-only", "--demangle", archive}, {}, &r));
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            // "<address> <type> <name>"; weak (W, V) and unique (u) symbols
+            // are the compiler's template and inline instantiations.
+            if (line.size() < 20 || line[16] != ' ' || line[18] != ' ') continue;
+            if (line[17] == 'W' || line[17] == 'V' || line[17] == 'u') continue;
+            names.insert(line.substr(19));
+        }
+        return names;
+    };
+    const std::set<std::string> seams = defined(HL_PLATFORM_TESTING);
+    ASSERT_GE(seams.size(), 10u);
+    std::set<std::string> seamNames; // without their parameters
+    for (const auto& seam : seams)
+        seamNames.insert(seam.substr(0, seam.find_first_of("(["))); // "[abi:cxx11]" too
+
+    const std::regex space("namespace (hl_internal::[a-z]+) \\{");
+    const std::regex routine("^[A-Za-z_][A-Za-z0-9_:<>,*& ]* ([A-Za-z_][A-Za-z0-9_]*)\\(");
+    // The seams of the overlapped status reads stand beside those reads.
+    const std::set<std::string> beside = {"hl_internal::find::ForceSearchOverlap",
+                                          "hl_internal::find::SearchOverlaps",
+                                          "hl_internal::find::OverlappedStatusReads"};
+    for (const auto& family : fs::directory_iterator(hlinstall::SourceDir() + "/platform")) {
+        const std::string header = family.path().string() + "/testing.h";
+        if (!fs::exists(header)) continue;
+        std::istringstream in(ReadFile(header));
+        std::string space_;
+        for (std::string line; std::getline(in, line);) {
+            std::smatch m;
+            if (std::regex_search(line, m, space)) space_ = m[1].str() + "::";
+            if (space_.empty() || !std::regex_search(line, m, routine)) continue;
+            const std::string name = space_ + m[1].str();
+            if (beside.count(name)) continue;
+            EXPECT_EQ(seamNames.count(name), 1u)
+                << header << " declares " << name << ", which the test library does not define";
+        }
+    }
+    for (const auto& name : defined(prefix_ + "/lib/" HL_LIBARCH "/libhl.a")) {
+        EXPECT_EQ(seams.count(name), 0u) << "a test seam in the archive: " << name;
+        EXPECT_EQ(name.rfind("__wrap_", 0), std::string::npos) << name;
+    }
+}
+
 TEST_F(Installed, ConsumerBuildsWithTheCMakePackage) {
     std::string build = Dir("consumer-cmake");
     ASSERT_TRUE(Succeeds({HL_CMAKE, "-G", "Ninja", "-S", hlinstall::ConsumerDir(), "-B", build,
@@ -317,12 +373,13 @@ TEST_F(Installed, DebianPackagesHoldTheirFilesAndTheCommandRuns) {
          "Package: libhl-dev\nVersion: " DEB_VERSION "\nSection: libdevel\nDepends: " HL_DEV_DEPENDS
          "\n",
          "Support library of hl (static library and headers)",
-         {"./usr/lib/" HL_LIBARCH "/libhl.a", "./usr/share/doc/libhl-dev/copyright",
-          "./usr/share/doc/libhl-dev/changelog.gz", "./usr/share/doc/libhl-dev/changelog.Debian.gz",
-          "./usr/include/hl/platform/os2.h", "./usr/include/hl/text/cstring.h",
-          "./usr/include/hl/time/datetime.h", "./usr/include/hl/errors/errors.h",
-          "./usr/include/hl/console/console.h", "./usr/include/hl/files/files.h",
-          "./usr/include/hl/desktop/desktop.h", "./usr/lib/" HL_LIBARCH "/cmake/hl/hlConfig.cmake",
+         {"./usr/lib/" HL_LIBARCH "/libhl.a", "./usr/share/lintian/overrides/libhl-dev",
+          "./usr/share/doc/libhl-dev/copyright", "./usr/share/doc/libhl-dev/changelog.gz",
+          "./usr/share/doc/libhl-dev/changelog.Debian.gz", "./usr/include/hl/platform/os2.h",
+          "./usr/include/hl/text/cstring.h", "./usr/include/hl/time/datetime.h",
+          "./usr/include/hl/errors/errors.h", "./usr/include/hl/console/console.h",
+          "./usr/include/hl/files/files.h", "./usr/include/hl/desktop/desktop.h",
+          "./usr/lib/" HL_LIBARCH "/cmake/hl/hlConfig.cmake",
           "./usr/lib/" HL_LIBARCH "/cmake/hl/hlConfigVersion.cmake",
           "./usr/lib/" HL_LIBARCH "/cmake/hl/hlTargets.cmake",
           "./usr/lib/" HL_LIBARCH "/cmake/hl/hlTargets-release.cmake",
@@ -335,6 +392,15 @@ TEST_F(Installed, DebianPackagesHoldTheirFilesAndTheCommandRuns) {
         ASSERT_TRUE(Succeeds({HL_DPKG_DEB, "-f", p.deb, "Package", "Version", "Section", "Depends"},
                              {}, &r));
         EXPECT_EQ(r.out, p.fields);
+        // The static commands name what they embed, SQLite and the C and C++
+        // runtimes, by their source packages.
+        ASSERT_TRUE(Succeeds({HL_DPKG_DEB, "-f", p.deb, "Built-Using"}, {}, &r));
+        if (p.deb == hlDeb) {
+            for (const char* source : {"sqlite3 (= ", "glibc (= ", "gcc-"})
+                EXPECT_NE(r.out.find(source), std::string::npos) << source << " in " << r.out;
+        } else {
+            EXPECT_EQ(Words(r.out), std::vector<std::string>{});
+        }
         ASSERT_TRUE(Succeeds({HL_DPKG_DEB, "-f", p.deb, "Maintainer", "Description"}, {}, &r));
         EXPECT_NE(r.out.find("Maintainer: Brockmere <"), std::string::npos) << r.out;
         // A summary line, then the long description's indented lines.
@@ -350,10 +416,12 @@ TEST_F(Installed, DebianPackagesHoldTheirFilesAndTheCommandRuns) {
         }
         EXPECT_EQ(files, p.files);
         ASSERT_TRUE(Succeeds({HL_DPKG_DEB, "-x", p.deb, root}));
-        // Debian's own checks find no error (warnings are for uploads).
-        if (std::string(HL_LINTIAN).empty()) continue;
-        EXPECT_TRUE(Succeeds({HL_LINTIAN, "--fail-on", "error", p.deb}, Long(), &r));
-        EXPECT_EQ(r.out.find("\nE: "), std::string::npos) << r.out;
+        // Debian's own checks find neither an error nor a warning (the
+        // static commands' tag is overridden, with the reason).
+        if (std::string(HL_LINTIAN).empty()) continue; // skipped at the end
+        EXPECT_TRUE(Succeeds({HL_LINTIAN, "--fail-on", "error,warning", p.deb}, Long(), &r));
+        EXPECT_EQ(r.out.find("E: "), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("W: "), std::string::npos) << r.out;
     }
 
     // The packaged commands are static (their package depends on nothing)
@@ -365,6 +433,12 @@ TEST_F(Installed, DebianPackagesHoldTheirFilesAndTheCommandRuns) {
     }
     ExpectDesktopHandle(root + "/usr/bin/hl", Dir("packaged-hl"));
     ExpectDesktopChanged(root + "/usr/bin/tw", Dir("packaged-tw"));
+    // The command-level tests, run against the packaged commands.
+    RunOptions packaged = Long();
+    packaged.env = {{"HL_COMMAND_DIR", root + "/usr/bin"}};
+    EXPECT_TRUE(Succeeds({HL_TEST_COMMAND, "--gtest_brief=1"}, packaged));
+    EXPECT_TRUE(
+        Succeeds({HL_TEST_PLATFORM, "--gtest_brief=1", "--gtest_filter=StoreEdges.*"}, packaged));
     RunOptions ascii;
     ascii.env = {{"LC_ALL", "C"}, {"MANWIDTH", "80"}};
     const std::pair<const char*, const char*> pages[] = {
@@ -377,16 +451,26 @@ TEST_F(Installed, DebianPackagesHoldTheirFilesAndTheCommandRuns) {
         EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
         // The page's footer carries the build's version and date.
         EXPECT_NE(r.out.find("hl " HL_VERSION), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find(HL_BUILD_DATE), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(HL_MANUAL_DATE), std::string::npos) << r.out;
     }
 
-    // The library package works where it was unpacked (hl.pc finds its
-    // prefix from its own place).
+    // The packaged hl.pc says prefix=/usr, so that pkg-config adds no flag
+    // for the system's own include and library folders; with its prefix put
+    // where the package was unpacked, the library works from there.
     RunOptions pc;
     pc.env = {{"PKG_CONFIG_PATH", root + "/usr/lib/" HL_LIBARCH "/pkgconfig"}};
-    ASSERT_TRUE(Succeeds({HL_PKG_CONFIG, "--cflags", "--libs", "hl"}, pc, &r));
+    EXPECT_EQ(ReadFile(root + "/usr/lib/" HL_LIBARCH "/pkgconfig/hl.pc").rfind("prefix=/usr\n", 0),
+              0u);
+    ASSERT_TRUE(Succeeds({HL_PKG_CONFIG, "--cflags", "hl"}, pc, &r));
+    EXPECT_EQ(r.out.find("-I"), std::string::npos) << r.out;
+    ASSERT_TRUE(Succeeds(
+        {HL_PKG_CONFIG, "--define-variable=prefix=" + root + "/usr", "--cflags", "--libs", "hl"},
+        pc, &r));
     EXPECT_NE(r.out.find(root), std::string::npos) << r.out;
     std::string program = Dir("consumer-deb") + "/consumer";
     ASSERT_TRUE(CompileConsumer(program, r.out));
     ExpectConsumerRuns(program, Dir("run-deb"));
+    if (std::string(HL_LINTIAN).empty())
+        GTEST_SKIP() << "lintian is not installed (tools/install-deps installs it): the packages "
+                        "were not checked by it";
 }

@@ -194,8 +194,19 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     return result;
 }
 
+namespace {
+
+// `name` in HL_COMMAND_DIR when that is set, else `built`.
+std::string CommandPath(const char* name, const char* built) {
+    const char* dir = std::getenv("HL_COMMAND_DIR");
+    if (dir == nullptr || *dir == '\0') return built;
+    return std::string(dir) + "/" + name;
+}
+
+} // namespace
+
 std::string HlPath() {
-    return HL_BINARY;
+    return CommandPath("hl", HL_BINARY);
 }
 
 namespace {
@@ -214,7 +225,7 @@ RunResult RunHl(const std::vector<std::string>& args, const RunOptions& options)
 }
 
 std::string TwPath() {
-    return TW_BINARY;
+    return CommandPath("tw", TW_BINARY);
 }
 
 RunResult RunTw(const std::vector<std::string>& args, const RunOptions& options) {

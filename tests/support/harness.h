@@ -61,7 +61,9 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = 
 // Runs the built hl command with `args`.
 RunResult RunHl(const std::vector<std::string>& args, const RunOptions& options = {});
 
-// Path of the built hl command.
+// Path of the hl command under test: the one in the folder HL_COMMAND_DIR
+// names when that is set (the release build's or a package's commands), else
+// the one this build made.
 std::string HlPath();
 
 // The same for the built tw command.

@@ -1,5 +1,6 @@
 #include "tests/support/privilege.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +54,15 @@ int RunWithoutRoot(const std::function<int()>& body, const std::vector<std::stri
     Copies().clear();
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return 98;
+    if (WEXITSTATUS(status) == 99) {
+        // The host has no other user to be (a user namespace that maps root
+        // alone, say): the test cannot show what permissions refuse here.
+        [] {
+            GTEST_SKIP() << "this part needs another user than root (nobody, 65534), and the "
+                            "host refuses to switch to it";
+        }();
+        return 0;
+    }
     return WEXITSTATUS(status);
 }
 

@@ -15,8 +15,9 @@ namespace hltest {
 // of mode 0700): the built hl and tw commands and each of `programs` are copied
 // first into a folder of their own that everybody may enter, and hltest::Run
 // inside `body` starts the copies in their place. Gives 98 when the child
-// did not end normally, 99 when it could not give up root, 97 when a
-// program could not be copied.
+// did not end normally, 97 when a program could not be copied. When the
+// host lets root be no other user, the body does not run: the test is
+// marked skipped with that reason, and the result is 0.
 int RunWithoutRoot(const std::function<int()>& body, const std::vector<std::string>& programs = {});
 
 // The program to start for `path`: inside RunWithoutRoot's body the copy

@@ -1,5 +1,11 @@
 // A program built against the installed library: it includes every public
-// header and runs the README's examples one after another.
+// header and runs the examples of docs/library.md one after another. It sets SQLite up
+// itself before and after, as a program with SQLite of its own does: the
+// library leaves SQLite's process-wide settings to the program.
+#include <cstdio>
+
+#include <sqlite3.h>
+
 #include <hl/console/console.h>
 #include <hl/desktop/desktop.h>
 #include <hl/errors/errors.h>
@@ -38,10 +44,19 @@ int main() {
     if (!store::IsKnownClass("MyClass") || !walk::Entry{}.ChangeDriveDirChecked("x") ||
         HostErrorCode(1, 5) != 5)
         return 1;
+    // Before: SQLite is not set up yet (sqlite3_config fails once it is),
+    // and the program keeps SQLite's memory statistics.
+    const bool before = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 1) == SQLITE_OK;
     TextExample();
     TimeExample();
     WalkExample();
     ErrorsExample();
     DesktopExample();
+    // After: the statistics were kept through the library's use of the
+    // store, and the program sets a heap limit where the library set none.
+    const bool counted = sqlite3_memory_highwater(0) > 0;
+    const sqlite3_int64 limit = sqlite3_soft_heap_limit64(64 << 20);
+    std::printf("sqlite: set up before %s | statistics %s | earlier heap limit %lld\n",
+                before ? "yes" : "no", counted ? "kept" : "off", static_cast<long long>(limit));
     return 0;
 }

@@ -1,0 +1,38 @@
+// The directory search's test seams (testing.h) but those of the overlapped
+// status reads, which stand beside those reads.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <hl/platform/find/find.h>
+#include <hl/platform/find/testing.h>
+
+int hl_internal::find::OpenSearchCount() {
+    return g_openCount;
+}
+
+long hl_internal::find::ReplayedSearchCount() {
+    return g_replayed;
+}
+
+void hl_internal::find::OnDirectoryRead(std::function<void()> hook) {
+    g_onDirectoryRead = hook ? std::move(hook) : [] {};
+}
+
+void hl_internal::find::SetSearchSettleSeconds(int seconds) {
+    hl_internal::find::g_settleSeconds = seconds;
+}
+
+bool hl_internal::find::TrustsDirectoryTimes(PCSZ hostPath) {
+    if (hostPath == nullptr) return false;
+    int fd = open(hostPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    hl_internal::find::DirState state;
+    bool trusted = hl_internal::find::ReadDirState(fd, state) &&
+                   hl_internal::find::TrustsDirectoryTimes(fd, state);
+    close(fd);
+    return trusted;
+}
+
+unsigned long hl_internal::find::SearchStatusCalls() {
+    return hl_internal::find::g_statusCalls;
+}
