@@ -30,7 +30,7 @@ function(hl_built_using out)
 endfunction()
 
 # The archives the static commands embed: the C and C++ runtimes, the
-# compiler's support library, SQLite and, when the build uses it, liburing.
+# compiler's support library and SQLite.
 function(hl_static_archives out)
     set(archives)
     foreach(name libc.a libstdc++.a libgcc.a libgcc_eh.a libm.a)
@@ -41,8 +41,5 @@ function(hl_static_archives out)
         endif()
     endforeach()
     list(APPEND archives ${HL_SQLITE_ARCHIVE})
-    if(LIBURING_ARCHIVE)
-        list(APPEND archives ${LIBURING_ARCHIVE})
-    endif()
     set(${out} ${archives} PARENT_SCOPE)
 endfunction()

@@ -45,12 +45,10 @@ target_sources(libhl PUBLIC FILE_SET HEADERS BASE_DIRS ${HL_INCLUDE_ROOT} FILES
 target_compile_features(libhl INTERFACE cxx_std_17)
 target_link_libraries(libhl INTERFACE $<BUILD_INTERFACE:PkgConfig::SQLITE3>
                                            $<INSTALL_INTERFACE:SQLite::SQLite3>)
-# With the overlapped directory search the library needs liburing, too
-# (HL_PC_REQUIRES and HL_DEV_DEPENDS are set beside its detection).
-if(HL_LIBURING_FOUND)
-    target_link_libraries(libhl INTERFACE $<BUILD_INTERFACE:PkgConfig::LIBURING>
-                                          $<INSTALL_INTERFACE:uring>)
-endif()
+# The walk's read-ahead runs threads (in the C library itself on current
+# glibc; -pthread for the others).
+target_link_libraries(libhl INTERFACE $<BUILD_INTERFACE:Threads::Threads>
+                                      $<INSTALL_INTERFACE:-pthread>)
 
 # --- Files made at build time ------------------------------------------------
 # Manual pages carry the build's version and date; they and the changelogs
@@ -117,8 +115,8 @@ install(FILES ${PROJECT_BINARY_DIR}/hlConfig.cmake ${PROJECT_BINARY_DIR}/hlConfi
 # package) it says prefix=/usr, so that pkg-config leaves out the system's
 # include and library folders; installed anywhere else it finds its prefix
 # from its own place, so the tree may be moved. The library exists only as
-# a static archive, so SQLite (and liburing when the build uses it) are
-# plain requirements: `pkg-config --cflags --libs hl` gives all a program
+# a static archive, so SQLite is a plain requirement and the threads' flag
+# is among its Libs: `pkg-config --cflags --libs hl` gives all a program
 # needs to link.
 file(RELATIVE_PATH hl_pc_to_prefix /prefix/${HL_INSTALL_PKGCONFIGDIR} /prefix)
 string(REGEX REPLACE "/$" "" hl_pc_to_prefix "${hl_pc_to_prefix}")
@@ -134,7 +132,7 @@ file(WRITE ${PROJECT_BINARY_DIR}/hl.pc.in
      "Version: ${PROJECT_VERSION}\n"
      "Requires: ${HL_PC_REQUIRES}\n"
      "Cflags: -I\${includedir}\n"
-     "Libs: -L\${libdir} -lhl\n")
+     "Libs: -L\${libdir} -lhl -pthread\n")
 install(CODE "
     if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
         set(hl_pc_prefix /usr)
@@ -199,8 +197,7 @@ endif()
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libhl-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-# The library is static: programs that link it link SQLite (and liburing
-# when it was built with it), too. SQLite's pkg-config file asks for -lz in a
+# The library is static: programs that link it link SQLite, too. SQLite's pkg-config file asks for -lz in a
 # static link (pkg-config --static).
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${HL_DEV_DEPENDS}")
 string(CONCAT CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION

@@ -77,6 +77,18 @@ typedef int (*FileVisitor)(FILEFINDBUF3* pFind, const char* pszPrefix, ULONG ulU
 // ERROR_PATH_NOT_FOUND (3). A failed change back is tried once more, and
 // otherwise the process stays where it is. A null visitor or search path
 // gives ERROR_INVALID_PARAMETER (87) with nothing visited.
+// Read-ahead (FEF_RECURSE only; see ReadAheadBegin in platform/find/read_ahead.h): while the
+// walk visits one directory, worker threads list the directories it visits
+// next and read their entries' status. Visits, records, codes and the
+// visitor's arguments are those of the walk without it, and the visitor
+// always runs on the calling thread: each directory is still listed at its
+// visit, and only the status reads of entries listed alike are taken from
+// the read-ahead (an entry's size and stamps may be a little older). Bounds:
+// at most 65536 entries (about 10 MiB) and 64 descriptors (a quarter of the
+// soft RLIMIT_NOFILE when that is lower) held at once; the threads exist
+// only during the call and are joined before it returns. None with
+// OS2_FIND_READAHEAD=0, on one CPU, on a host that refuses threads, or in
+// a walk that a visitor of a walk makes.
 int ForEachFile(FileVisitor pfnVisit, const char* pszFileSpec, ULONG flAttr, ULONG flFlags,
                 ULONG ulUser);
 

@@ -6,6 +6,7 @@
 
 #include <hl/files/files.h>
 #include <hl/files/walk_internal.h>
+#include <hl/platform/find/read_ahead.h>
 #include <hl/platform/os2.h>
 
 namespace {
@@ -60,12 +61,23 @@ void ChangeBack(const char* szSaved) {
     if (known) hl_internal::walk::ChangeDriveDirChecked(szHere);
 }
 
-} // namespace
+// The read-ahead of one walk, begun and ended with it (also when a visitor
+// throws).
+class ReadAhead {
+  public:
+    ReadAhead(const char* pszFileSpec, ULONG flAttr)
+        : token_(hl_internal::find::ReadAheadBegin(pszFileSpec, flAttr)) {}
+    ~ReadAhead() { hl_internal::find::ReadAheadEnd(token_); }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
 
-int ForEachFile(FileVisitor pfnVisit, const char* pszFileSpec, ULONG flAttr, ULONG flFlags,
-                ULONG ulUser) {
-    if (pfnVisit == nullptr || pszFileSpec == nullptr)
-        return static_cast<int>(ERROR_INVALID_PARAMETER);
+  private:
+    ULONG token_;
+};
+
+// One level of the walk (see ForEachFile).
+int WalkLevel(FileVisitor pfnVisit, const char* pszFileSpec, ULONG flAttr, ULONG flFlags,
+              ULONG ulUser) {
     const bool recurse = (flFlags & FEF_RECURSE) != 0;
     const bool changeDir = (flFlags & FEF_CHANGEDIR) != 0;
 
@@ -133,7 +145,7 @@ int ForEachFile(FileVisitor pfnVisit, const char* pszFileSpec, ULONG flAttr, ULO
                     char szName[FEF_PATH_AREA];
                     if (ConcatPath(szName, pszBase, find.achName, "\\") &&
                         ConcatPath(szSub, szName, szPattern, ""))
-                        ForEachFile(pfnVisit, szSub, flAttr, flFlags, ulUser);
+                        WalkLevel(pfnVisit, szSub, flAttr, flFlags, ulUser);
                 }
                 count = 1;
                 code = static_cast<int>(DosFindNext(hdir, &find, FEF_FIND_AREA, &count));
@@ -143,4 +155,16 @@ int ForEachFile(FileVisitor pfnVisit, const char* pszFileSpec, ULONG flAttr, ULO
         if (changeDir && hasDir) ChangeBack(szSaved);
     }
     return code;
+}
+
+} // namespace
+
+int ForEachFile(FileVisitor pfnVisit, const char* pszFileSpec, ULONG flAttr, ULONG flFlags,
+                ULONG ulUser) {
+    if (pfnVisit == nullptr || pszFileSpec == nullptr)
+        return static_cast<int>(ERROR_INVALID_PARAMETER);
+    if ((flFlags & FEF_RECURSE) == 0)
+        return WalkLevel(pfnVisit, pszFileSpec, flAttr, flFlags, ulUser);
+    const ReadAhead readAhead(pszFileSpec, flAttr);
+    return WalkLevel(pfnVisit, pszFileSpec, flAttr, flFlags, ulUser);
 }

@@ -546,10 +546,11 @@ APIRET DosQuerySysInfo(ULONG first, ULONG last, void* buffer, ULONG size);
 // ".." come first in every directory but a drive's root, when the pattern
 // and the mask admit them, with the records of the directory and of its
 // parent. Each record is the one DosQueryPathInfo gives for the entry, read
-// while the search runs: an entry changed during the search may show its
-// state from before the change, and an entry other than a plain file may
-// show the record that an open search of its parent, or the search of its
-// directory closed just before, read of it. An entry made, removed or
+// while the search runs (during a walk with read-ahead, of the directory
+// walk, it may have been read a little before): an entry changed meanwhile
+// may show its state from before the change, and an entry other than a plain
+// file may show the record that an open search of its parent, or the search
+// of its directory closed just before, read of it. An entry made, removed or
 // renamed before DosFindFirst is called is listed as it is then. In a
 // directory that may be read but not searched, whose entries' status cannot
 // be read, the entries other than "." and ".." have the attributes that

@@ -1,132 +1,175 @@
 #!/bin/bash
-# The directory walk against find(1) over whole trees, side by side.
+# The directory walk against find, du, bfs and fdfind, warm and cold, side by
+# side, with the goals beside the ratios ("MET" or "NOT MET").
 #
-#   bench/walk/run.sh [BUILD_DIR] [TREE...]
+#   bench/walk/run.sh [BUILD_DIR] [warm|cold|all]
 #
-# For a generated tree of 101,111 entries and for /usr (or the TREEs given),
-# it times `walk_bench TREE` (ForEachFile with FEF_RECURSE, printing every
-# entry's path, size and three stamps) as the search decides, with
-# OS2_FIND_OVERLAP=0 (each status read on its own) and with
-# OS2_FIND_OVERLAP=all (every batch through io_uring), against
-# `find TREE -printf '%p %s %A@ %T@ %C@\n'` and `du -s TREE`, all to
-# /dev/null, best of RUNS runs each (default 7, alternated), after one
-# warm-up run (a warm cache); then counts the status calls of each (status
-# system calls with `strace -f -c`, plus the reads made through io_uring and
-# the io_uring_enter calls) and divides by the entries.
+# walk is `walk_bench TREE`: ForEachFile with FEF_RECURSE over TREE (default
+# /usr, WALK_TREE to change), printing every entry's path, size and three
+# stamps, as `find TREE -printf '%p %s %A@ %T@ %C@\n'` and
+# `bfs TREE -printf ...` do; `du -s TREE` reads every status too; `fdfind -HIu`
+# lists names only, on all its threads, in no order. Each figure is the
+# median of RUNS runs (default 3), the tools taking turns; output goes to
+# /dev/null.
+#   warm: after one run of each, on min(7, CPUs) CPUs (taskset); then the
+#         walk on 2 CPUs against itself without read-ahead
+#         (OS2_FIND_READAHEAD=0), and on 1 CPU (where it reads alone).
+#   cold: the same on a copy of TREE on a loop device attached with direct
+#         I/O (../shared/tools/cold-tree), emptied of its cache before every
+#         run; where the host allows no loop devices it says so and skips.
+#         COLD_MNT (default /tmp/hl-walk-cold) is set up and torn down here,
+#         unless a tree is there already, which is used as it is.
+# Then the status calls per entry (strace -f) and where the calling thread's
+# time goes (its own system calls, strace without -f).
 # BUILD_DIR is a release build (default build/release); walk_bench is taken
-# from BUILD_DIR/bench when it is built there, else compiled here against
-# BUILD_DIR's libraries.
-set -euo pipefail
+# from BUILD_DIR/bench/walk when it is built there, else compiled here
+# against BUILD_DIR's libraries.
+set -uo pipefail
 cd "$(dirname "$0")/../.."
+top=$PWD
 
 BUILD_DIR=${1:-build/release}
-shift || true
-RUNS=${RUNS:-7}
+MODE=${2:-all}
+RUNS=${RUNS:-3}
+TREE=${WALK_TREE:-/usr}
+COLD_TREE=${COLD_TREE:-$top/../shared/tools/cold-tree}
+COLD_MNT=${COLD_MNT:-/tmp/hl-walk-cold}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/walkbench.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
+cold_made=0
+cleanup() {
+    rm -rf "$WORK"
+    if [[ $cold_made == 1 ]]; then "$COLD_TREE" teardown "$COLD_MNT" > /dev/null 2>&1; fi
+}
+trap cleanup EXIT
 
-if [[ ! -d "$BUILD_DIR" ]]; then cmake --preset release -B "$BUILD_DIR" > /dev/null; fi
+if [[ ! -d "$BUILD_DIR" ]]; then cmake --preset release -B "$BUILD_DIR" > /dev/null || exit 2; fi
 BENCH="$BUILD_DIR/bench/walk/walk_bench"
-if [[ ! -x "$BENCH" ]]; then
-    cmake --build "$BUILD_DIR" --target hl_files > /dev/null
+if [[ -x "$BENCH" ]]; then
+    cmake --build "$BUILD_DIR" --target walk_bench > /dev/null || exit 2
+else
+    cmake --build "$BUILD_DIR" --target hl_files hl_platform_testing > /dev/null || exit 2
     BENCH="$WORK/walk_bench"
-    c++ -std=c++20 -O2 -I. bench/walk/walk_bench.cpp "$BUILD_DIR/files/libhl_files.a" \
-        "$BUILD_DIR/text/libhl_text.a" "$BUILD_DIR/platform/libhl_platform.a" -o "$BENCH"
+    c++ -std=c++20 -O2 -I"$BUILD_DIR/include" bench/walk/walk_bench.cpp \
+        "$BUILD_DIR/files/libhl_files.a" "$BUILD_DIR/text/libhl_text.a" \
+        "$BUILD_DIR/platform/libhl_platform_testing.a" "$BUILD_DIR/platform/libhl_platform.a" \
+        -pthread -o "$BENCH" || exit 2
 fi
+for tool in find du bfs fdfind taskset strace bc; do
+    command -v "$tool" > /dev/null || { echo "needs $tool (tools/install-deps --bench)"; exit 2; }
+done
 
-# 10 x 10 x 10 directories, 100 files in each of the deepest.
-make_tree() {
-    local root=$1
-    for a in $(seq -w 0 9); do
-        for b in $(seq -w 0 9); do
-            for c in $(seq -w 0 9); do
-                local d="$root/dir$a/sub$b/leaf$c"
-                mkdir -p "$d"
-                (cd "$d" && touch $(seq -f "file%03g.dat" 0 99))
-            done
-        done
+cpus=$(nproc)
+many=$((cpus >= 7 ? 7 : cpus))
+MANY="0-$((many - 1))"
+status=0
+
+printf_fmt='%p %s %A@ %T@ %C@\n'
+# seconds CPUSET TREE NAME COLD: one timed run of the tool NAME.
+seconds() {
+    local cpuset=$1 tree=$2 name=$3 cold=$4 s e
+    local -a cmd
+    case $name in
+    walk) cmd=("$BENCH" "$tree") ;;
+    alone) cmd=(env OS2_FIND_READAHEAD=0 "$BENCH" "$tree") ;;
+    find) cmd=(find "$tree" -printf "$printf_fmt") ;;
+    du) cmd=(du -s "$tree") ;;
+    bfs) cmd=(bfs "$tree" -printf "$printf_fmt") ;;
+    fdfind) cmd=(fdfind -HIu . "$tree") ;;
+    esac
+    if [[ $cold == 1 ]]; then "$COLD_TREE" cold "$COLD_MNT" > /dev/null 2>&1 || return 1; fi
+    s=$(date +%s.%N)
+    taskset -c "$cpuset" "${cmd[@]}" > /dev/null 2>&1
+    e=$(date +%s.%N)
+    echo "$e - $s" | bc
+}
+
+# measure CPUSET TREE COLD NAME...: the median of RUNS runs of each NAME
+# into med[NAME], the names taking turns.
+declare -A med
+measure() {
+    local cpuset=$1 tree=$2 cold=$3
+    shift 3
+    declare -A all=()
+    local name i
+    if [[ $cold == 0 ]]; then for name in "$@"; do seconds "$cpuset" "$tree" "$name" 0 > /dev/null; done; fi
+    for ((i = 0; i < RUNS; ++i)); do
+        for name in "$@"; do all[$name]+="$(seconds "$cpuset" "$tree" "$name" "$cold") "; done
+    done
+    for name in "$@"; do
+        med[$name]=$(echo "${all[$name]}" | tr ' ' '\n' | grep . | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}')
     done
 }
 
-now() { date +%s.%N; }
-
-# Best time of RUNS runs of a command line (all of them alternated with the
-# others by the caller), seconds.
-best_of() {
-    local name=$1
-    shift
-    local s t
-    s=$(now)
-    "$@" > /dev/null 2>&1
-    t=$(echo "$(now) - $s" | bc)
-    best[$name]=$(echo "if ($t < ${best[$name]:-999}) $t else ${best[$name]:-999}" | bc)
+ratio() { echo "scale=4; $1 / $2" | bc; }
+# goal TEXT VALUE LIMIT: one line with the ratio and its goal.
+goal() {
+    local verdict=MET
+    if [ "$(echo "$2 <= $3" | bc)" != 1 ]; then
+        verdict="NOT MET"
+        status=1
+    fi
+    printf '  %-44s %6.2f  (goal <= %s %s)\n' "$1" "$2" "$3" "$verdict"
 }
 
-# Status calls of one walk: status system calls (strace) plus the status
-# reads made through io_uring. Under strace every system call is slow, which
-# the search would take for reads that wait for the device, so a walk as the
-# search decides counts its own calls instead (the last field it prints).
-status_calls() {
-    local out=$WORK/calls.strace ring
-    ring=$(env "$@" "$BENCH" "$tree" 2>&1 > /dev/null | awk '{print $6}')
-    env "$@" strace -f -c -e trace=%%stat,io_uring_enter -o "$out" "$BENCH" "$tree" > /dev/null 2>&1
-    awk -v ring="$ring" '$NF != "total" && $4 ~ /^[0-9]+$/ {n += $4} END {print n + ring}' "$out"
-}
-own_calls() {
-    "$BENCH" "$tree" 2>&1 > /dev/null | awk '{print $8}'
-}
-
-bench_tree() {
-    local tree=$1
-    local entries
-    declare -gA best=()
-    entries=$(find "$tree" | wc -l)
-    "$BENCH" "$tree" > /dev/null 2>&1
-    find "$tree" -printf '%p %s %A@ %T@ %C@\n' > /dev/null
-    du -s "$tree" > /dev/null
-    for _ in $(seq "$RUNS"); do
-        best_of walk "$BENCH" "$tree"
-        best_of plain env OS2_FIND_OVERLAP=0 "$BENCH" "$tree"
-        best_of all env OS2_FIND_OVERLAP=all "$BENCH" "$tree"
-        best_of find find "$tree" -printf '%p %s %A@ %T@ %C@\n'
-        best_of du du -s "$tree"
-    done
-    local visited walk plain all find
-    visited=$("$BENCH" "$tree" 2>&1 > /dev/null | awk '{print $2}')
-    walk=$(own_calls)
-    plain=$(status_calls OS2_FIND_OVERLAP=0)
-    all=$(status_calls OS2_FIND_OVERLAP=all)
-    strace -f -c -e trace=%%stat -o "$WORK/find.strace" \
-        find "$tree" -printf '%p %s %A@ %T@ %C@\n' > /dev/null
-    find=$(awk '$NF == "total" {print $4}' "$WORK/find.strace")
-    ratio() { echo "scale=4; $1 / $2" | bc; }
-    # met VALUE LIMIT: "MET" when VALUE <= LIMIT, else "NOT MET".
-    met() { if [ "$(echo "$1 <= $2" | bc)" = 1 ]; then echo MET; else echo "NOT MET"; fi; }
-    local to_find to_du decided calls
-    to_find=$(ratio "${best[walk]}" "${best[find]}")
-    to_du=$(ratio "${best[walk]}" "${best[du]}")
-    decided=$(ratio "${best[walk]}" "${best[plain]}")
-    calls=$(ratio "$walk" "$entries")
-    printf '%-28s entries %7d (walk visits %7d), %d cores\n' "$tree" "$entries" "$visited" "$(nproc)"
-    printf '  find -printf %6.3f s   du -s %6.3f s\n' "${best[find]}" "${best[du]}"
-    printf '  walk, %-34s %6.3f s  /find %.2f (goal <= 0.60 %s)  /du %.2f (goal <= 0.80 %s)\n' \
-        "as the host decides" "${best[walk]}" "$to_find" "$(met "$to_find" 0.60)" \
-        "$to_du" "$(met "$to_du" 0.80)"
-    printf '  walk, %-34s %6.3f s  /find %.2f  /du %.2f\n' "one at a time (OS2_FIND_OVERLAP=0)" \
-        "${best[plain]}" "$(ratio "${best[plain]}" "${best[find]}")" \
-        "$(ratio "${best[plain]}" "${best[du]}")"
-    printf '  walk, %-34s %6.3f s  /find %.2f  /du %.2f\n' "every batch (OS2_FIND_OVERLAP=all)" \
-        "${best[all]}" "$(ratio "${best[all]}" "${best[find]}")" "$(ratio "${best[all]}" "${best[du]}")"
-    # Never slower than the plain path: 2% is the spread of repeated runs.
-    printf '  walk as the host decides / one at a time: %.2f (goal <= 1.00 within 2%% %s)\n' \
-        "$decided" "$(met "$decided" 1.02)"
-    printf '  status calls per entry (goal <= 1.05 %s): as decided %.3f, one at a time %.3f, every batch %.3f, find %.3f\n' \
-        "$(met "$calls" 1.05)" "$calls" "$(ratio "$plain" "$entries")" "$(ratio "$all" "$entries")" \
-        "$(ratio "$find" "$entries")"
+# compare TREE COLD: the figures of one cache state.
+compare() {
+    local tree=$1 cold=$2 state=warm
+    [[ $cold == 1 ]] && state=cold
+    local workers
+    workers=$(taskset -c "$MANY" "$BENCH" "$tree" 2>&1 > /dev/null | awk '{print $10}')
+    echo "$state cache, $tree, $many CPUs (taskset -c $MANY; the walk's workers: $workers), medians of $RUNS:"
+    measure "$MANY" "$tree" "$cold" walk alone find du bfs fdfind
+    printf '  walk %.3f s  walk without read-ahead %.3f s  find -printf %.3f s  du -s %.3f s  bfs -printf %.3f s  fdfind -HIu %.3f s\n' \
+        "${med[walk]}" "${med[alone]}" "${med[find]}" "${med[du]}" "${med[bfs]}" "${med[fdfind]}"
+    if ((many < 4)); then
+        echo "  (the goals for 4 or more CPUs need 4 CPUs; this host has $cpus)"
+    elif [[ $cold == 1 ]]; then
+        goal "walk / find -printf" "$(ratio "${med[walk]}" "${med[find]}")" 0.35
+        goal "walk / bfs -printf" "$(ratio "${med[walk]}" "${med[bfs]}")" 0.35
+        goal "walk / fdfind -HIu" "$(ratio "${med[walk]}" "${med[fdfind]}")" 1.5
+    else
+        goal "walk / find -printf" "$(ratio "${med[walk]}" "${med[find]}")" 0.5
+        goal "walk / du -s" "$(ratio "${med[walk]}" "${med[du]}")" 0.7
+    fi
+    if ((cpus >= 2)); then
+        measure 0,1 "$tree" "$cold" walk alone
+        goal "2 CPUs: walk / walk without read-ahead" "$(ratio "${med[walk]}" "${med[alone]}")" 1.05
+    fi
+    local one
+    one=$(taskset -c 0 "$BENCH" "$tree" 2>&1 > /dev/null | awk '{print $10}')
+    echo "  1 CPU: the walk's workers: $one (it reads alone)"
+    [[ $one == 0 ]] || status=1
 }
 
-if [[ $# -eq 0 ]]; then
-    make_tree "$WORK/tree"
-    set -- "$WORK/tree" /usr
+# Status calls per entry of the walk (all threads), and the calling
+# thread's own system calls (where its time goes).
+calls() {
+    local tree=$1 entries total
+    entries=$("$BENCH" "$tree" 2>&1 > /dev/null | awk '{print $2}')
+    taskset -c "$MANY" strace -f -c -e trace=statx,newfstatat,fstat,lstat,stat -o "$WORK/all.strace" "$BENCH" "$tree" > /dev/null 2>&1
+    total=$(awk '$NF == "total" {print $4}' "$WORK/all.strace")
+    goal "status calls per entry ($total for $entries)" "$(ratio "$total" "$entries")" 1.05
+    taskset -c "$MANY" strace -c -o "$WORK/main.strace" "$BENCH" "$tree" > /dev/null 2>&1
+    echo "  the calling thread's own system calls (strace -c, the busiest):"
+    awk 'NR > 2 && $1 ~ /^[0-9.]+$/ && $NF != "total" {printf "    %-12s %7d calls  %5.1f%%\n", $NF, $4, $1}' "$WORK/main.strace" | head -6
+    local user sys wall
+    /usr/bin/time -o "$WORK/time" -f '%e %U %S' taskset -c "$MANY" "$BENCH" "$tree" > /dev/null 2>&1
+    read -r wall user sys < "$WORK/time"
+    echo "  all threads: $wall s wall, $user s user, $sys s system"
+}
+
+if [[ $MODE == warm || $MODE == all ]]; then
+    compare "$TREE" 0
+    calls "$TREE"
 fi
-for tree in "$@"; do bench_tree "$tree"; done
+if [[ $MODE == cold || $MODE == all ]]; then
+    if [[ -d $COLD_MNT/tree ]] && mountpoint -q "$COLD_MNT"; then
+        compare "$COLD_MNT/tree" 1
+    elif out=$("$COLD_TREE" setup "$COLD_MNT" "$TREE" 2>&1); then
+        cold_made=1
+        compare "$COLD_MNT/tree" 1
+    else
+        echo "cold cache: not measured: ${out##*$'\n'}"
+    fi
+fi
+exit "$status"

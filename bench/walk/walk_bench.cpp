@@ -2,10 +2,10 @@
 // standard output, as `find DIR -printf '%p %s %A@ %T@ %C@\n'` prints them.
 //
 //   walk_bench HOSTDIR     maps HOSTDIR as drive X: and walks "X:\" with
-//                          FEF_RECURSE; the count of entries, of the status
-//                          reads made through io_uring and of the search's
-//                          status calls (both ways) go to stderr.
-// OS2_FIND_OVERLAP=0 in the environment makes every status read on its own.
+//                          FEF_RECURSE; the count of entries, of the records
+//                          made from the read-ahead, of the status calls and
+//                          of the read-ahead's workers go to stderr.
+// OS2_FIND_READAHEAD=0 in the environment makes the walk read alone.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
     const int rc = ForEachFile(Print, "X:\\", ALL, FEF_RECURSE, 0);
     Flush();
     fflush(stdout);
-    fprintf(stderr, "entries %lu result %d overlapped %lu calls %lu\n", g_entries, rc,
-            hl_internal::find::OverlappedStatusReads(), hl_internal::find::SearchStatusCalls());
+    fprintf(stderr, "entries %lu result %d readahead %lu calls %lu workers %d\n", g_entries, rc,
+            hl_internal::find::ReadAheadRecords(), hl_internal::find::SearchStatusCalls(),
+            hl_internal::find::ReadAheadWorkers());
     return 0;
 }

@@ -1,5 +1,6 @@
 // The entries of one directory search: the host's listing read or served
 // again, matching, the attribute mask and the record of each entry returned.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -20,19 +21,18 @@ namespace {
 
 constexpr ULONG SELECTING = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
 
+bool Admits(ULONG attributes, ULONG may, ULONG must) {
+    return ((attributes & SELECTING) & ~may) == 0 && (attributes & must) == must;
+}
+
 bool Admits(ULONG attributes, const Search& search) {
-    return ((attributes & SELECTING) & ~search.may) == 0 &&
-           (attributes & search.must) == search.must;
+    return Admits(attributes, search.may, search.must);
 }
 
 // Whether an entry whose attributes are known but for FILE_READONLY may be
 // admitted: read-only never excludes, so only a must-have can reject it.
 bool MayAdmit(ULONG known, const Search& search) {
     return Admits(known | FILE_READONLY, search);
-}
-
-bool IsDotName(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
 constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
@@ -44,25 +44,6 @@ constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
 constexpr bool HasUnnameable(uint64_t word) {
     const uint64_t slash = word ^ (ONES * '\\');
     return ((((word - ONES * 0x20) & ~word) | ((slash - ONES) & ~slash)) & HIGH) != 0;
-}
-
-// A host name that OS/2 notation cannot name without changing what a path
-// means: a "\" would split it, a ":" second would make its first letter a
-// drive in a relative path, and a control character (below 0x20) has no
-// place in an OS/2 name: a directory so named could not be searched.
-// The characters are looked at eight at a time.
-bool IsNameable(const char* name, size_t length) {
-    if (length >= CCHMAXPATHCOMP) return false;
-    if (length >= 2 && name[1] == ':') return false;
-    size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64_t word;
-        memcpy(&word, name + i, sizeof word);
-        if (HasUnnameable(word)) return false;
-    }
-    for (; i < length; ++i)
-        if (static_cast<unsigned char>(name[i]) < 0x20 || name[i] == '\\') return false;
-    return true;
 }
 
 std::string_view Parent(std::string_view host) {
@@ -159,95 +140,38 @@ const EntryInfo* PriorInfo(Search& search, const Known& now) {
     return nullptr;
 }
 
-// Whether an entry of listing type `type` (and hidden or not) can pass the
-// search's mask at all, before its status is read.
 bool TypeMayPass(unsigned char type, ULONG hidden, const Search& search) {
-    switch (type) {
-    case DT_REG:
-        return MayAdmit(FILE_ARCHIVED | hidden, search);
-    case DT_DIR:
-        return MayAdmit(FILE_DIRECTORY | hidden, search);
-    case DT_LNK:
-    case DT_UNKNOWN:
-        return true;
-    default:
-        return MayAdmit(FILE_SYSTEM | hidden, search);
-    }
+    return hl_internal::find::TypeMayPass(type, hidden, search.may, search.must);
 }
 
-// Whether the status of host entry `entry` is to be read in a batch ahead of
-// its turn: its name is listed and matches, its type may pass the mask, and
-// no record of it can come from the listing read before.
-bool ReadsAhead(const Search& search, const dirent64& entry) {
-    const char* name = entry.d_name;
-    if (IsDotName(name)) return false;
-    const size_t length = strlen(name);
-    if (!IsNameable(name, length) || !MatchesPattern(search, name, length)) return false;
-    const unsigned char type = entry.d_type;
-    if (type != DT_REG && type != DT_UNKNOWN && !search.prior.entries.empty()) return false;
-    return TypeMayPass(type, IsHiddenName(name) ? FILE_HIDDEN : 0, search);
-}
-
-// Makes the status reads of the entries of the read area from the one at
-// `at` (whose status is wanted now) on, up to a batch: together when there
-// are enough of them and the overlap has cost less lately, else one at a
-// time as they come.
-void ReadAhead(Search& search, size_t at) {
-    search.aheadNext = search.aheadCount = 0;
-    search.directLeft = OVERLAP_BATCH;
-    search.timeDirect = false;
-    constexpr size_t SMALLEST_ENTRY = 24; // a dirent64 with a name of one character
-    const Way way = ChooseWay();
-    const size_t least = way == Way::Always ? 2 : OVERLAP_LEAST;
-    if ((search.readEnd - at) / SMALLEST_ENTRY < least) return; // too few to gain
-    if (way == Way::Direct || way == Way::DirectTimed) {
-        search.timeDirect = way == Way::DirectTimed;
-        return;
-    }
-    size_t count = 0;
-    for (size_t pos = at; pos < search.readEnd && count < OVERLAP_BATCH;) {
-        const auto* entry = reinterpret_cast<const dirent64*>(search.area + pos);
-        if (pos == at || ReadsAhead(search, *entry)) {
-            StatusRead& read = search.ahead[count++];
-            read.dirFd = search.fd;
-            read.name = entry->d_name;
-            read.flags = FirstReadFlags(entry->d_type);
-            read.at = static_cast<uint32_t>(pos);
+// The status reads that the read-ahead made of host entry `entry`, when
+// it listed the same entry (same name, inode and type) and read it; the
+// listings of one directory mostly agree, so the expected entry is mostly
+// the next one, and a few further are looked at for entries added or
+// removed meanwhile.
+const StatusOutcome* AheadOutcome(Search& search, const dirent64& entry, size_t length) {
+    const AheadListing& ahead = *search.ahead;
+    const size_t end = std::min(ahead.entries.size(), search.aheadAt + 8);
+    for (size_t i = search.aheadAt; i < end; ++i) {
+        const AheadEntry& was = ahead.entries[i];
+        if (was.nameLength == length && was.ino == entry.d_ino && was.type == entry.d_type &&
+            memcmp(ahead.Name(was), entry.d_name, length) == 0) {
+            search.aheadAt = i + 1;
+            return was.read && was.outcome.kind != StatusOutcome::GONE ? &was.outcome : nullptr;
         }
-        pos += entry->d_reclen;
     }
-    if (count < least) return;
-    search.directLeft = 0;
-    search.aheadCount = count;
-    ReadTogether(search.ahead, count);
+    return nullptr;
 }
 
-// The status of the host entry at `at` of the read area, read ahead with
-// others where the host overlaps them, else now.
-bool ReadEntry(Search& search, size_t at, const char* name, unsigned char type, EntryInfo& info) {
-    while (search.aheadNext < search.aheadCount && search.ahead[search.aheadNext].at < at)
-        ++search.aheadNext;
-    if (search.aheadNext >= search.aheadCount && search.directLeft == 0 && CanOverlap())
-        ReadAhead(search, at);
-    if (search.aheadNext < search.aheadCount && search.ahead[search.aheadNext].at == at) {
-        const StatusRead& read = search.ahead[search.aheadNext++];
-        if (read.error != EINPROGRESS)
-            return CompleteInfo(search.fd, name, type, read.error, read.status, info);
-    }
-    if (search.directLeft > 0) {
-        --search.directLeft;
-        if (search.timeDirect) return ReadInfoTimed(search.fd, name, type, info);
-    }
-    return ReadInfo(search.fd, name, type, info);
-}
-
-// One entry of the host's listing, at `at` of the read area; true with
-// `record` filled when it is returned.
-bool HostEntry(Search& search, const dirent64& entry, size_t at, FILEFINDBUF3& record) {
+// One entry of the host's listing; true with `record` filled when it is
+// returned. Its status comes from the listing read before (entries other
+// than plain files), else from the read-ahead, else from a read now.
+bool HostEntry(Search& search, const dirent64& entry, FILEFINDBUF3& record) {
     const char* name = entry.d_name;
     if (IsDotName(name)) return false;
     const size_t length = strlen(name);
     if (!IsNameable(name, length)) return false;
+    const StatusOutcome* ahead = search.ahead ? AheadOutcome(search, entry, length) : nullptr;
     const unsigned char type = entry.d_type;
     Listing& listing = search.listing;
     long index = -1;
@@ -265,8 +189,11 @@ bool HostEntry(Search& search, const dirent64& entry, size_t at, FILEFINDBUF3& r
     EntryInfo info;
     if (known != nullptr) {
         info = *known;
-    } else {
-        if (!ReadEntry(search, at, name, type, info)) return false;
+    } else if (ahead != nullptr) {
+        InfoFromOutcome(*ahead, type, info);
+        ++g_aheadRecords;
+    } else if (!ReadInfo(search.fd, name, type, info)) {
+        return false;
     }
     if (index >= 0) {
         Known& kept = listing.entries[static_cast<size_t>(index)];
@@ -300,6 +227,7 @@ bool ReplayedEntry(Search& search, size_t index, FILEFINDBUF3& record) {
 } // namespace
 
 uint64_t g_freshEntries = 0;
+unsigned long g_aheadRecords = 0;
 std::function<void()> g_onDirectoryRead = [] {};
 
 bool NextEntry(Search& search, FILEFINDBUF3& record) {
@@ -326,17 +254,54 @@ bool NextEntry(Search& search, FILEFINDBUF3& record) {
             }
             search.readPos = 0;
             search.readEnd = static_cast<size_t>(got);
-            search.aheadCount = search.aheadNext = search.directLeft = 0;
             g_onDirectoryRead();
         }
-        const size_t at = search.readPos;
-        const auto* entry = reinterpret_cast<const dirent64*>(search.area + at);
+        const auto* entry = reinterpret_cast<const dirent64*>(search.area + search.readPos);
         search.readPos += entry->d_reclen;
         ++search.listing.read;
         if (search.fresh && !IsDotName(entry->d_name)) ++g_freshEntries;
-        if (HostEntry(search, *entry, at, record)) return true;
+        if (HostEntry(search, *entry, record)) return true;
     }
     return false;
+}
+
+bool IsDotName(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Whether an entry of listing type `type` (and hidden or not) can pass the
+// search's mask at all, before its status is read.
+bool TypeMayPass(unsigned char type, ULONG hidden, ULONG may, ULONG must) {
+    switch (type) {
+    case DT_REG:
+        return Admits(FILE_ARCHIVED | hidden | FILE_READONLY, may, must);
+    case DT_DIR:
+        return Admits(FILE_DIRECTORY | hidden | FILE_READONLY, may, must);
+    case DT_LNK:
+    case DT_UNKNOWN:
+        return true;
+    default:
+        return Admits(FILE_SYSTEM | hidden | FILE_READONLY, may, must);
+    }
+}
+
+// A host name that OS/2 notation cannot name without changing what a path
+// means: a "\" would split it, a ":" second would make its first letter a
+// drive in a relative path, and a control character (below 0x20) has no
+// place in an OS/2 name: a directory so named could not be searched.
+// The characters are looked at eight at a time.
+bool IsNameable(const char* name, size_t length) {
+    if (length >= CCHMAXPATHCOMP) return false;
+    if (length >= 2 && name[1] == ':') return false;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        memcpy(&word, name + i, sizeof word);
+        if (HasUnnameable(word)) return false;
+    }
+    for (; i < length; ++i)
+        if (static_cast<unsigned char>(name[i]) < 0x20 || name[i] == '\\') return false;
+    return true;
 }
 
 } // namespace hl_internal::find

@@ -3,9 +3,11 @@
 // pattern. Private to platform/find/ and its tests.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,9 +96,11 @@ constexpr uint64_t CHECK_EVERY = 25;
 // Entries listed by searches from directories they opened afresh.
 extern uint64_t g_freshEntries;
 
-// Status system calls made by the search, and status reads and calls
-// handing them to the kernel through io_uring.
-extern unsigned long g_statusCalls;
+// Records made from the read-ahead's status reads.
+extern unsigned long g_aheadRecords;
+
+// Status system calls made by the search and its read-ahead workers.
+extern std::atomic<unsigned long> g_statusCalls;
 
 // Called after each read of directory entries from the host, before any of
 // their status is read: a call that does nothing. The test library
@@ -108,46 +112,76 @@ extern std::function<void()> g_onDirectoryRead;
 // only code that sets another.
 extern int g_settleSeconds;
 
-// Searches open now, and searches so far served from the listing of the
-// search before them.
+// Searches open now.
 extern int g_openCount;
-extern long g_replayed;
 
-// Status reads of the entries of one directory read made together
-// (overlapped) rather than one at a time, at most this many in one batch.
-constexpr size_t OVERLAP_BATCH = 128;
-// Fewer status reads than this are always made one at a time: handing so few
-// to the kernel's workers costs more than it saves on a warm cache.
-constexpr size_t OVERLAP_LEAST = 32;
+// The read-ahead: whether the host is to refuse its threads (the test
+// library is the only code that sets it), and the workers of the read-ahead
+// running now or of the last one begun.
+extern bool g_refuseThreads;
+extern std::atomic<int> g_lastWorkers;
 
-// One status read of a batch: statx(dirFd, name, flags) into `status`.
-struct StatusRead {
-    int dirFd = -1;
-    const char* name = nullptr;
-    int flags = 0;
-    uint32_t at = 0; // where the entry lies in the search's read area
-    int error = 0;   // after ReadTogether: 0, the read's errno, or EINPROGRESS when not made
-    struct statx status;
+// What the status reads of one entry told, its times not yet packed (the
+// packing uses the user's zone, which only the calling thread may touch).
+struct StatusOutcome {
+    enum Kind : uint8_t {
+        GONE,        // the entry has gone
+        OF_TYPE,     // its status may not be read: its type tells the record
+        READ,        // `status` holds it (through a link when throughLink)
+        LINK_ITSELF, // a link not read through: a system entry of its own status
+    };
+    uint8_t kind = GONE;
+    bool throughLink = false;
+    uint16_t mode = 0;
+    uint32_t mask = 0, nlink = 0, devMajor = 0, devMinor = 0;
+    uint64_t ino = 0, size = 0, blocks = 0;
+    struct statx_timestamp atime {
+    }, mtime{}, ctime{}, btime{};
 };
 
-// Whether status reads are overlapped on this host: asked of the host once,
-// at the first call (a child made by fork makes a ring of its own); false when the
-// environment's OS2_FIND_OVERLAP is "0", the build has no io_uring, or the
-// host refuses it.
-bool CanOverlap();
+// Makes the status reads of entry `name` (listing type `type`) of the open
+// directory `dirFd`; safe on any thread (it touches nothing but the counter).
+void ReadOutcome(int dirFd, const char* name, unsigned char type, StatusOutcome& out);
 
-// Makes the `count` status reads together and waits until all are done
-// (only after CanOverlap). A read it could not make is left EINPROGRESS.
-void ReadTogether(StatusRead* reads, size_t count);
+// The record that `outcome` gives; false when the entry has gone. On the
+// calling thread only.
+bool InfoFromOutcome(const StatusOutcome& outcome, unsigned char type, EntryInfo& info);
 
-// How the next batch of status reads is made: through ReadTogether (Always:
-// however few they are), or one at a time, timed through ReadInfoTimed now
-// and then (only after CanOverlap; see find_overlap_ring.cpp).
-enum class Way { Overlapped, Always, Direct, DirectTimed };
-Way ChooseWay();
+// One entry of a directory read ahead, in the host's order.
+struct AheadEntry {
+    uint32_t nameAt = 0, nameLength = 0; // in AheadListing::names, terminator-ended
+    uint64_t ino = 0;                    // the listing's d_ino
+    unsigned char type = 0;              // the listing's d_type
+    bool read = false;                   // `outcome` holds its status reads
+    StatusOutcome outcome;
+};
 
-// ReadInfo, its time noted for ChooseWay.
-bool ReadInfoTimed(int dirFd, const char* name, unsigned char type, EntryInfo& info);
+// The entries of one directory as a read-ahead worker listed them, with the
+// status reads it made of those the walk asks for.
+struct AheadListing {
+    std::string names;
+    std::vector<AheadEntry> entries;
+    const char* Name(const AheadEntry& entry) const { return names.data() + entry.nameAt; }
+};
+
+// The read-ahead's listing of directory `host` for the walk in progress:
+// ready, waited for while a worker reads it, or read here when no worker
+// has begun it; null when there is no read-ahead (none running, running for
+// another process or suspended by a nested walk), it does not know the
+// directory or could not open it. Listings of directories that come before
+// this one in the walk's order and were not taken are let go.
+std::shared_ptr<const AheadListing> TakeReadAhead(const std::string& host);
+
+// Whether `name` (of `length` characters) can stand in an OS/2 path.
+bool IsNameable(const char* name, size_t length);
+
+// Whether "." or "..".
+bool IsDotName(const char* name);
+
+// Whether an entry of listing type `type` (`hidden`: FILE_HIDDEN or 0) can
+// pass the may-have and must-have attributes at all, before its status is
+// read.
+bool TypeMayPass(unsigned char type, ULONG hidden, ULONG may, ULONG must);
 
 struct Search {
     int fd = -1;        // the open directory
@@ -173,12 +207,8 @@ struct Search {
     bool hasBefore = false;
     DirState before; // the directory's state from before this search read it
     long last = -1;  // listing.entries index of the entry returned last, or -1
-    // The status reads made ahead, for entries of `area` from readPos on, in
-    // their order; aheadNext is the next to be used.
-    size_t aheadCount = 0, aheadNext = 0;
-    size_t directLeft = 0;   // status reads still to make one at a time
-    bool timeDirect = false; // and timed for ChooseWay
-    StatusRead ahead[OVERLAP_BATCH];
+    std::shared_ptr<const AheadListing> ahead; // what the read-ahead read of it, or null
+    size_t aheadAt = 0;                        // next entry of `ahead` expected
 };
 
 // The record of directory `dirHost` itself as the search of its parent
@@ -196,15 +226,6 @@ bool IsHiddenName(const char* name);
 // link is read through: its target's record, with FILE_SYSTEM for a
 // directory; a dangling link is a system entry of its own.
 bool ReadInfo(int dirFd, const char* name, unsigned char type, EntryInfo& info);
-
-// ReadInfo in two steps, so that the first status read may be made
-// elsewhere (overlapped with others): the flags of that read (for statx with
-// the directory and name), then the rest from its outcome, `error` 0 with
-// `first` read, or the errno it failed with. Further reads, for links, are
-// made here.
-int FirstReadFlags(unsigned char type);
-bool CompleteInfo(int dirFd, const char* name, unsigned char type, int error,
-                  const struct statx& first, EntryInfo& info);
 
 // The record of the open directory `fd` itself (as "."), read through the
 // descriptor, so also where the directory may not be searched.

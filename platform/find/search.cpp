@@ -21,7 +21,6 @@ static_assert(FindRecordSize(CCHMAXPATHCOMP - 1) <= sizeof(FILEFINDBUF3));
 namespace hl_internal::find {
 
 int g_openCount = 0;
-long g_replayed = 0;
 
 namespace {
 
@@ -40,6 +39,7 @@ struct Closed {
     std::string host;
     int fd = -1;
     Listing listing;
+    std::shared_ptr<const AheadListing> ahead;
     bool hasBefore = false;
     DirState before;
 };
@@ -50,6 +50,7 @@ void ForgetClosed() {
     g_lastClosed.fd = -1;
     g_lastClosed.host.clear();
     g_lastClosed.listing.Clear();
+    g_lastClosed.ahead.reset();
     g_lastClosed.hasBefore = false;
 }
 
@@ -72,6 +73,7 @@ void Close(HDIR hdir) {
     if (g_openCount > 0) {
         std::swap(g_lastClosed.host, search->host);
         std::swap(g_lastClosed.listing, search->listing);
+        g_lastClosed.ahead = std::move(search->ahead);
         g_lastClosed.fd = search->fd;
         g_lastClosed.hasBefore = search->hasBefore;
         g_lastClosed.before = search->before;
@@ -81,6 +83,7 @@ void Close(HDIR hdir) {
     search->fd = -1;
     search->listing.Clear();
     search->prior.Clear();
+    search->ahead.reset();
     if (g_spare.size() < KEPT_SEARCHES) g_spare.push_back(std::move(search));
 }
 
@@ -205,14 +208,15 @@ APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, 
     opened.hasBefore = false;
     opened.replay = false;
     opened.fresh = false;
+    opened.ahead.reset();
     if (g_lastClosed.fd >= 0 && g_lastClosed.host == resolved.host) {
         bool reused = true;
         if (CanReplay(g_lastClosed, must)) {
             opened.replay = true;
-            ++g_replayed;
             std::swap(opened.listing, g_lastClosed.listing);
         } else if (lseek(g_lastClosed.fd, 0, SEEK_SET) == 0) {
             std::swap(opened.prior, g_lastClosed.listing);
+            opened.ahead = std::move(g_lastClosed.ahead);
         } else {
             reused = false;
         }
@@ -231,16 +235,18 @@ APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, 
             opened.hasBefore = true;
             opened.before = known->dir;
         }
+        opened.ahead = TakeReadAhead(resolved.host);
         opened.fd = OpenDirectory(resolved.host);
         if (opened.fd < 0) {
             const APIRET failure = OpenFailure(errno);
+            opened.ahead.reset();
             if (g_spare.size() < KEPT_SEARCHES) g_spare.push_back(std::move(search));
             return failure;
         }
     }
     opened.ended = false;
     opened.readPos = opened.readEnd = 0;
-    opened.aheadCount = opened.aheadNext = opened.directLeft = 0;
+    opened.aheadAt = 0;
     opened.host = resolved.host;
     opened.pattern.assign(pattern, patternLength);
     opened.matchAll = MatchesEveryName(pattern, patternLength);

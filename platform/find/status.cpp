@@ -1,5 +1,6 @@
 // The status reads of the directory search: an entry's record from the
 // host's status of it, and a directory's state to tell whether it changed.
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <dirent.h>
@@ -28,7 +29,7 @@ ULONG Saturate(uint64_t value) {
 }
 
 bool ReadStatus(int dirFd, const char* name, int flags, struct statx& out) {
-    ++g_statusCalls;
+    g_statusCalls.fetch_add(1, std::memory_order_relaxed);
     return statx(dirFd, name, flags, STATUS_FIELDS, &out) == 0;
 }
 
@@ -53,17 +54,17 @@ void Pack(int64_t seconds, FDATE& date, FTIME& time) {
     time = slot.time;
 }
 
-DirState StateOf(const struct statx& status) {
+DirState StateOf(const StatusOutcome& status) {
     DirState state;
-    state.ino = status.stx_ino;
-    state.size = status.stx_size;
-    state.devMajor = status.stx_dev_major;
-    state.devMinor = status.stx_dev_minor;
-    state.nlink = status.stx_nlink;
-    state.ctimeSec = status.stx_ctime.tv_sec;
-    state.ctimeNsec = status.stx_ctime.tv_nsec;
-    state.mtimeSec = status.stx_mtime.tv_sec;
-    state.mtimeNsec = status.stx_mtime.tv_nsec;
+    state.ino = status.ino;
+    state.size = status.size;
+    state.devMajor = status.devMajor;
+    state.devMinor = status.devMinor;
+    state.nlink = status.nlink;
+    state.ctimeSec = status.ctime.tv_sec;
+    state.ctimeNsec = status.ctime.tv_nsec;
+    state.mtimeSec = status.mtime.tv_sec;
+    state.mtimeNsec = status.mtime.tv_nsec;
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME_COARSE, &now);
     const int64_t latest = state.ctimeSec > state.mtimeSec ? state.ctimeSec : state.mtimeSec;
@@ -71,30 +72,46 @@ DirState StateOf(const struct statx& status) {
     return state;
 }
 
-EntryInfo InfoOf(const struct statx& status, bool throughLink) {
+// Keeps what the records need of a host status.
+void Keep(const struct statx& from, StatusOutcome& to) {
+    to.mask = from.stx_mask;
+    to.mode = from.stx_mode;
+    to.nlink = from.stx_nlink;
+    to.devMajor = from.stx_dev_major;
+    to.devMinor = from.stx_dev_minor;
+    to.ino = from.stx_ino;
+    to.size = from.stx_size;
+    to.blocks = from.stx_blocks;
+    to.atime = from.stx_atime;
+    to.mtime = from.stx_mtime;
+    to.ctime = from.stx_ctime;
+    to.btime = from.stx_btime;
+}
+
+EntryInfo InfoOf(const StatusOutcome& status, bool throughLink) {
     EntryInfo info;
-    const bool isDir = S_ISDIR(status.stx_mode);
-    const bool isFile = S_ISREG(status.stx_mode);
+    const bool isDir = S_ISDIR(status.mode);
+    const bool isFile = S_ISREG(status.mode);
     if (isDir) info.attributes |= FILE_DIRECTORY;
     if ((!isDir && !isFile) || (isDir && throughLink)) info.attributes |= FILE_SYSTEM;
     if (isFile) info.attributes |= FILE_ARCHIVED;
-    if (!(status.stx_mode & S_IWUSR)) info.attributes |= FILE_READONLY;
+    if (!(status.mode & S_IWUSR)) info.attributes |= FILE_READONLY;
     if (!isDir) {
-        info.size = Saturate(status.stx_size);
-        info.allocated = Saturate(uint64_t(status.stx_blocks) * 512u);
+        info.size = Saturate(status.size);
+        info.allocated = Saturate(status.blocks * 512u);
     } else {
         info.dir = StateOf(status);
     }
-    const bool hasBirth = (status.stx_mask & STATX_BTIME) != 0;
-    const int64_t created = hasBirth ? status.stx_btime.tv_sec : status.stx_ctime.tv_sec;
-    Pack(status.stx_mtime.tv_sec, info.written, info.writtenTime);
-    if (status.stx_atime.tv_sec == status.stx_mtime.tv_sec) {
+    const bool hasBirth = (status.mask & STATX_BTIME) != 0;
+    const int64_t created = hasBirth ? status.btime.tv_sec : status.ctime.tv_sec;
+    Pack(status.mtime.tv_sec, info.written, info.writtenTime);
+    if (status.atime.tv_sec == status.mtime.tv_sec) {
         info.accessed = info.written;
         info.accessedTime = info.writtenTime;
     } else {
-        Pack(status.stx_atime.tv_sec, info.accessed, info.accessedTime);
+        Pack(status.atime.tv_sec, info.accessed, info.accessedTime);
     }
-    if (created == status.stx_mtime.tv_sec) {
+    if (created == status.mtime.tv_sec) {
         info.created = info.written;
         info.createdTime = info.writtenTime;
     } else {
@@ -113,58 +130,75 @@ EntryInfo InfoOfType(unsigned char type) {
     return info;
 }
 
-// A link not read through: dangling, a loop of links, or one whose target
-// may not be read. A system entry with the link's own record.
-bool LinkNotFollowed(int dirFd, const char* name, EntryInfo& info) {
+bool Read(int dirFd, const char* name, int flags, StatusOutcome& out) {
     struct statx status;
-    if (!ReadStatus(dirFd, name, AT_SYMLINK_NOFOLLOW, status)) {
-        if (errno == ENOENT) return false;
-        info = InfoOfType(DT_LNK);
-        return true;
-    }
-    info = InfoOf(status, false);
-    info.attributes = (info.attributes & FILE_READONLY) | FILE_SYSTEM;
+    if (!ReadStatus(dirFd, name, flags, status)) return false;
+    Keep(status, out);
     return true;
+}
+
+// A link not read through: dangling, a loop of links, or one whose target
+// may not be read. A system entry with the link's own status.
+void LinkNotFollowed(int dirFd, const char* name, StatusOutcome& out) {
+    if (Read(dirFd, name, AT_SYMLINK_NOFOLLOW, out))
+        out.kind = StatusOutcome::LINK_ITSELF;
+    else
+        out.kind = errno == ENOENT ? StatusOutcome::GONE : StatusOutcome::OF_TYPE;
 }
 
 } // namespace
 
-unsigned long g_statusCalls = 0;
+std::atomic<unsigned long> g_statusCalls{0};
 
-int FirstReadFlags(unsigned char type) {
-    return type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
+void ReadOutcome(int dirFd, const char* name, unsigned char type, StatusOutcome& out) {
+    out.throughLink = false;
+    if (type == DT_LNK) {
+        if (Read(dirFd, name, 0, out)) {
+            out.kind = StatusOutcome::READ;
+            out.throughLink = true;
+        } else {
+            LinkNotFollowed(dirFd, name, out);
+        }
+        return;
+    }
+    if (!Read(dirFd, name, AT_SYMLINK_NOFOLLOW, out)) {
+        out.kind = errno == ENOENT ? StatusOutcome::GONE : StatusOutcome::OF_TYPE;
+        return;
+    }
+    out.kind = StatusOutcome::READ;
+    if (!S_ISLNK(out.mode)) return;
+    // A link the listing did not tell: its target's status, else its own.
+    StatusOutcome target;
+    if (Read(dirFd, name, 0, target)) {
+        out = target;
+        out.kind = StatusOutcome::READ;
+        out.throughLink = true;
+    } else {
+        out.kind = StatusOutcome::LINK_ITSELF;
+    }
 }
 
-bool CompleteInfo(int dirFd, const char* name, unsigned char type, int error,
-                  const struct statx& first, EntryInfo& info) {
-    if (type == DT_LNK) {
-        if (error != 0) return LinkNotFollowed(dirFd, name, info);
-        info = InfoOf(first, true);
-        return true;
-    }
-    if (error != 0) {
-        if (error == ENOENT) return false;
+bool InfoFromOutcome(const StatusOutcome& outcome, unsigned char type, EntryInfo& info) {
+    switch (outcome.kind) {
+    case StatusOutcome::GONE:
+        return false;
+    case StatusOutcome::OF_TYPE:
         info = InfoOfType(type);
         return true;
-    }
-    if (!S_ISLNK(first.stx_mode)) {
-        info = InfoOf(first, false);
+    case StatusOutcome::LINK_ITSELF:
+        info = InfoOf(outcome, false);
+        info.attributes = (info.attributes & FILE_READONLY) | FILE_SYSTEM;
+        return true;
+    default:
+        info = InfoOf(outcome, outcome.throughLink);
         return true;
     }
-    struct statx target; // a link the listing did not tell
-    if (ReadStatus(dirFd, name, 0, target)) {
-        info = InfoOf(target, true);
-        return true;
-    }
-    info = InfoOf(first, false);
-    info.attributes = (info.attributes & FILE_READONLY) | FILE_SYSTEM;
-    return true;
 }
 
 bool ReadInfo(int dirFd, const char* name, unsigned char type, EntryInfo& info) {
-    struct statx status;
-    const int error = ReadStatus(dirFd, name, FirstReadFlags(type), status) ? 0 : errno;
-    return CompleteInfo(dirFd, name, type, error, status, info);
+    StatusOutcome outcome;
+    ReadOutcome(dirFd, name, type, outcome);
+    return InfoFromOutcome(outcome, type, info);
 }
 
 unsigned StatusFields() {
@@ -172,8 +206,8 @@ unsigned StatusFields() {
 }
 
 bool ReadOwnInfo(int fd, EntryInfo& info) {
-    struct statx status;
-    if (!ReadStatus(fd, "", AT_EMPTY_PATH, status)) return false;
+    StatusOutcome status;
+    if (!Read(fd, "", AT_EMPTY_PATH, status)) return false;
     info = InfoOf(status, false);
     return true;
 }
@@ -190,9 +224,9 @@ bool ReadDirectoryInfo(int dirFd, const char* path, EntryInfo& info) {
 }
 
 bool ReadDirState(int fd, DirState& state) {
-    struct statx status;
-    if (!ReadStatus(fd, "", AT_EMPTY_PATH, status)) return false;
-    if (!S_ISDIR(status.stx_mode)) return false;
+    StatusOutcome status;
+    if (!Read(fd, "", AT_EMPTY_PATH, status)) return false;
+    if (!S_ISDIR(status.mode)) return false;
     state = StateOf(status);
     return true;
 }

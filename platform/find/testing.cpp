@@ -1,5 +1,4 @@
-// The directory search's test seams (testing.h) but those of the overlapped
-// status reads, which stand beside those reads.
+// The directory search's test seams (testing.h).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,10 +7,6 @@
 
 int hl_internal::find::OpenSearchCount() {
     return g_openCount;
-}
-
-long hl_internal::find::ReplayedSearchCount() {
-    return g_replayed;
 }
 
 void hl_internal::find::OnDirectoryRead(std::function<void()> hook) {
@@ -34,5 +29,17 @@ bool hl_internal::find::TrustsDirectoryTimes(PCSZ hostPath) {
 }
 
 unsigned long hl_internal::find::SearchStatusCalls() {
-    return hl_internal::find::g_statusCalls;
+    return hl_internal::find::g_statusCalls.load(std::memory_order_relaxed);
+}
+
+void hl_internal::find::RefuseReadAheadThreads(bool refuse) {
+    hl_internal::find::g_refuseThreads = refuse;
+}
+
+int hl_internal::find::ReadAheadWorkers() {
+    return hl_internal::find::g_lastWorkers;
+}
+
+unsigned long hl_internal::find::ReadAheadRecords() {
+    return hl_internal::find::g_aheadRecords;
 }

@@ -11,32 +11,24 @@ namespace hl_internal::find {
 // Number of searches open now.
 int OpenSearchCount();
 
-// Number of searches so far served from the listing of the search before
-// them instead of reading their directory again (see above).
-long ReplayedSearchCount();
-
 // How many seconds old a directory's times must be, when read before a
 // search of it, for the next search of it to be served from that search's
 // listing (2 unless set; tests set 0 and let the clock move on between
 // changing a directory and searching it).
 void SetSearchSettleSeconds(int seconds);
 
-// How the directory search makes its status reads from the next search on:
-// -1 as the host and the environment decide (OS2_FIND_OVERLAP), 0 one at a
-// time, 1 as on a host that refuses io_uring (the search finds that out and
-// reads one at a time), 2 overlapped in every batch of two or more where the
-// host allows it (as when every read waits for the device).
-void ForceSearchOverlap(int setting);
+// Makes the host refuse the read-ahead's threads from the next walk on
+// (true), as a host without threads would, or lets it have them (false).
+void RefuseReadAheadThreads(bool refuse);
 
-// Whether the directory search overlaps its status reads (asks the host
-// when it has not yet).
-bool SearchOverlaps();
+// Worker threads of the read-ahead running now, or of the last one begun
+// (0 when the last walk read alone).
+int ReadAheadWorkers();
 
-// Status reads made so far through the io_uring, for all searches.
-unsigned long OverlappedStatusReads();
+// Records made so far from status reads that the read-ahead made.
+unsigned long ReadAheadRecords();
 
-// Status calls made so far by all searches: status system calls, plus the
-// reads made through the io_uring and the calls that handed them over.
+// Status system calls made so far by all searches and the read-ahead.
 unsigned long SearchStatusCalls();
 
 // Calls `hook` after each read of directory entries from the host, before

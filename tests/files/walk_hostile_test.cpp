@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/files/walk_support.h"
+#include "tests/platform/find/find_support.h"
 #include "tests/support/privilege.h"
 
 namespace fs = std::filesystem;
@@ -101,7 +102,7 @@ TEST_F(WalkTest, SubdirectoryMadeDuringTheFileListIsWalked) {
     for (int i = 0; i < 40; ++i)
         hltest::WriteFile(many + "/f" + std::to_string(i) + ".txt", "x");
     hltest::WriteFile(many + "/old/o.txt", "x");
-    hl_internal::find::SetSearchSettleSeconds(0);
+    const findtest::ScopedSettleSeconds settle(0);
     usleep(50000); // the directory's times lie behind the clock now
     recorder_.onVisit = [](const FILEFINDBUF3&, const std::string& path) {
         if (path == "E:\\data\\many\\f7.txt") {
@@ -118,17 +119,12 @@ TEST_F(WalkTest, SubdirectoryMadeDuringTheFileListIsWalked) {
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "E:\\data\\many\\old\\o.txt"), 1);
     EXPECT_EQ(paths.size(), 47u);
 
-    // Unchanged, the same walk is served from the file list and sees the same.
+    // Unchanged, the same walk (its subdirectory searches served from the
+    // file lists where the directory times are trusted) sees the same.
     recorder_.onVisit = nullptr;
     usleep(50000);
-    const long replayed = hl_internal::find::ReplayedSearchCount();
     EXPECT_EQ(Walk("E:\\data\\*.txt", 0, FEF_RECURSE), 18);
     EXPECT_EQ(recorder_.Paths(), paths);
-    hl_internal::find::SetSearchSettleSeconds(2);
-    if (!hl_internal::find::TrustsDirectoryTimes(root_.c_str()))
-        GTEST_SKIP() << "the temporary folder's file system is not one whose directory times "
-                        "the search trusts: an unchanged directory is read again";
-    EXPECT_GT(hl_internal::find::ReplayedSearchCount(), replayed);
 }
 
 TEST_F(WalkTest, LinksAreNeverDescended) {
@@ -212,8 +208,7 @@ TEST_F(WalkTest, ManyWalksLeaveNoDescriptorOpen) {
     hltest::WriteFile(data_ + "/a.txt", "x");
     hltest::WriteFile(data_ + "/sub/b.txt", "x");
     recorder_.stopValue = 7;
-    // The first walk makes what the search keeps for the process (the ring
-    // of its overlapped status reads, where the host has one).
+    // The first walk makes what the search keeps for the process, if anything.
     ForEachFile(RecordingVisitor, "E:\\data\\*", ALL, FEF_RECURSE, 0);
     const int before = OpenDescriptors();
     if (before < 0) GTEST_SKIP() << "no /proc/self/fd to count the open descriptors with";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -38,6 +39,8 @@ struct Visit {
     std::string cwd;  // the current drive and directory during the call
     ULONG user;
     ULONG size;
+    ULONG attributes = 0;
+    unsigned written = 0; // the last-write date and time, packed
 };
 
 struct Recorder {
@@ -64,7 +67,11 @@ inline int RecordingVisitor(FILEFINDBUF3* pFind, const char* pszPrefix, ULONG ul
     const std::string list = cwd + "|" + pszPrefix; // the directory whose list this is
     const bool newList = r.visits.empty() || r.lastList != list;
     r.lastList = list;
-    r.visits.push_back({path, cwd, ulUser, pFind->cbFile});
+    unsigned short date = 0, time = 0;
+    memcpy(&date, &pFind->fdateLastWrite, 2);
+    memcpy(&time, &pFind->ftimeLastWrite, 2);
+    r.visits.push_back(
+        {path, cwd, ulUser, pFind->cbFile, pFind->attrFile, unsigned(date) << 16 | time});
     if (r.onVisit != nullptr && r.onVisit(*pFind, path)) return 1;
     return newList && r.stopValue != 0 ? r.stopValue : 0;
 }

@@ -179,8 +179,7 @@ class Installed : public ::testing::Test {
         prefix_ = tmp_->file("prefix");
         std::string jobs = std::to_string(std::max(2u, std::thread::hardware_concurrency()));
         setup_ =
-            Succeeds({HL_CMAKE, "--preset", "release", "-B", build_, "-DHL_LIBURING=" HL_LIBURING},
-                     Long(hlinstall::SourceDir()));
+            Succeeds({HL_CMAKE, "--preset", "release", "-B", build_}, Long(hlinstall::SourceDir()));
         if (setup_) setup_ = Succeeds({HL_CMAKE, "--build", build_, "-j", jobs}, Long());
         if (setup_) setup_ = Succeeds({HL_CMAKE, "--install", build_, "--prefix", prefix_}, Long());
     }
@@ -292,10 +291,6 @@ TEST_F(Installed, ArchiveHoldsNoTestSeam) {
 
     const std::regex space("namespace (hl_internal::[a-z]+) \\{");
     const std::regex routine("^[A-Za-z_][A-Za-z0-9_:<>,*& ]* ([A-Za-z_][A-Za-z0-9_]*)\\(");
-    // The seams of the overlapped status reads stand beside those reads.
-    const std::set<std::string> beside = {"hl_internal::find::ForceSearchOverlap",
-                                          "hl_internal::find::SearchOverlaps",
-                                          "hl_internal::find::OverlappedStatusReads"};
     for (const auto& family : fs::directory_iterator(hlinstall::SourceDir() + "/platform")) {
         const std::string header = family.path().string() + "/testing.h";
         if (!fs::exists(header)) continue;
@@ -306,7 +301,6 @@ TEST_F(Installed, ArchiveHoldsNoTestSeam) {
             if (std::regex_search(line, m, space)) space_ = m[1].str() + "::";
             if (space_.empty() || !std::regex_search(line, m, routine)) continue;
             const std::string name = space_ + m[1].str();
-            if (beside.count(name)) continue;
             EXPECT_EQ(seamNames.count(name), 1u)
                 << header << " declares " << name << ", which the test library does not define";
         }

@@ -10,9 +10,23 @@
 
 #include "tests/support/harness.h"
 #include <hl/platform/drives/testing.h>
+#include <hl/platform/find/find.h>
 #include <hl/platform/find/testing.h>
 
 namespace findtest {
+
+// The search's settling time of directory times, set while the object lives.
+class ScopedSettleSeconds {
+  public:
+    explicit ScopedSettleSeconds(int seconds) {
+        hl_internal::find::SetSearchSettleSeconds(seconds);
+    }
+    ~ScopedSettleSeconds() {
+        hl_internal::find::SetSearchSettleSeconds(hl_internal::find::DEFAULT_SETTLE_SECONDS);
+    }
+    ScopedSettleSeconds(const ScopedSettleSeconds&) = delete;
+    ScopedSettleSeconds& operator=(const ScopedSettleSeconds&) = delete;
+};
 
 // E:\data holds files, directories, links and a pipe of every kind of
 // attribute; the process sits in E:'s root.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -548,10 +549,14 @@ TEST_F(FindTest, NestedSearchesStillSeeNewEntries) {
 
 namespace {
 
-struct SettleSeconds {
-    explicit SettleSeconds(int seconds) { hl_internal::find::SetSearchSettleSeconds(seconds); }
-    ~SettleSeconds() { hl_internal::find::SetSearchSettleSeconds(2); }
-};
+// Reads of directory entries from the host that `body` makes.
+int DirectoryReads(const std::function<void()>& body) {
+    int reads = 0;
+    hl_internal::find::OnDirectoryRead([&reads] { ++reads; });
+    body();
+    hl_internal::find::OnDirectoryRead(nullptr);
+    return reads;
+}
 
 TEST_F(FindTest, SecondSearchOfAnUnchangedDirectoryIsServedFromTheFirst) {
     using V = std::vector<std::string>;
@@ -582,15 +587,17 @@ TEST_F(FindTest, SecondSearchOfAnUnchangedDirectoryIsServedFromTheFirst) {
     make();
     HDIR outer = HDIR_CREATE;
     ASSERT_EQ(outerOnWide(outer), NO_ERROR);
-    long replayed = hl_internal::find::ReplayedSearchCount();
     EXPECT_EQ(List("E:\\wide\\*", ALL).names.size(), 67u);
-    EXPECT_EQ(List("E:\\wide\\*", DIRS).names, (V{".", "..", "a", "b"}));
-    EXPECT_EQ(hl_internal::find::ReplayedSearchCount(), replayed);
+    EXPECT_GT(DirectoryReads([&] {
+                  EXPECT_EQ(List("E:\\wide\\*", DIRS).names, (V{".", "..", "a", "b"}));
+              }),
+              0);
     EXPECT_EQ(DosFindClose(outer), NO_ERROR);
 
     if (!hl_internal::find::TrustsDirectoryTimes(root_.c_str()))
         GTEST_SKIP() << "directory times not trusted here";
-    SettleSeconds settle(0);
+    const findtest::ScopedSettleSeconds settle(0);
+    // Served: the second search reads no directory entries from the host.
     struct Case {
         const char* what;
         void (*change)(const std::string& wide); // between the two searches; null: none
@@ -635,18 +642,18 @@ TEST_F(FindTest, SecondSearchOfAnUnchangedDirectoryIsServedFromTheFirst) {
         ASSERT_EQ(outerOnWide(outer), NO_ERROR);
         EXPECT_EQ(List("E:\\wide\\*", ALL).names.size(), 67u);
         if (c.change != nullptr) c.change(wide);
-        replayed = hl_internal::find::ReplayedSearchCount();
-        Listing got = List("E:\\wide\\*", c.mask);
+        Listing got;
+        const int reads = DirectoryReads([&] { got = List("E:\\wide\\*", c.mask); });
         if (c.mask == FILE_NORMAL) {
             EXPECT_EQ(got.names.size(), 60u); // the files: never served from a listing
         } else {
             EXPECT_EQ(got.names, c.names);
         }
-        EXPECT_EQ(hl_internal::find::ReplayedSearchCount(), replayed + (c.served ? 1 : 0));
+        EXPECT_EQ(reads == 0, c.served);
         // A third search stands on the second one's listing alike.
         if (c.served && c.mask != FILE_NORMAL) {
-            EXPECT_EQ(List("E:\\wide\\*", c.mask).names, c.names);
-            EXPECT_EQ(hl_internal::find::ReplayedSearchCount(), replayed + 2);
+            EXPECT_EQ(
+                DirectoryReads([&] { EXPECT_EQ(List("E:\\wide\\*", c.mask).names, c.names); }), 0);
         }
         EXPECT_EQ(DosFindClose(outer), NO_ERROR);
     }
