@@ -213,9 +213,9 @@ bool ReadOwnInfo(int fd, EntryInfo& info) {
 }
 
 bool ReadDirectoryInfo(int dirFd, const char* path, EntryInfo& info) {
-    struct statx status;
-    if (!ReadStatus(dirFd, path, 0, status)) return false;
-    if (!S_ISDIR(status.stx_mode)) {
+    StatusOutcome status;
+    if (!Read(dirFd, path, 0, status)) return false;
+    if (!S_ISDIR(status.mode)) {
         errno = ENOTDIR;
         return false;
     }
