@@ -95,7 +95,11 @@ constexpr ULONG EXIT_PROCESS = 1;
 //   E:\lnk -> /elsewhere/t; DosSetCurrentDir("E:\lnk") with E: current =>
 //   DosQueryCurrentDir gives "lnk"; "..\data" => root(E) + "/data"
 // Drive numbers: A = 1 ... Z = 26.
-// Host names are case-sensitive; a host name holding "\" cannot be named.
+// Host names are case-sensitive. A host name can stand in an OS/2 path only
+// when it holds no "\" (it would split the name) and no character below
+// 0x20, tab included (no OS/2 name holds one: the path rules refuse it), and
+// has no ":" second (in a relative path its first letter would be taken for
+// a drive). The directory search lists no other names.
 //
 // Path rules, for every routine below that takes a path:
 //   "E:\a\b" => root(E) + "/a/b"      "\x" => root(current drive) + "/x"
@@ -104,7 +108,7 @@ constexpr ULONG EXIT_PROCESS = 1;
 // Empty components and "." are dropped; ".." is resolved textually and never
 // climbs above the drive's root. The path errors: ERROR_INVALID_DRIVE for a
 // drive without a mapping, a non-letter before ":", or no current drive when
-// one is needed; ERROR_INVALID_NAME for a control character other than tab;
+// one is needed; ERROR_INVALID_NAME for a character below 0x20;
 // ERROR_FILENAME_EXCED_RANGE when the path, or its fully qualified OS/2 form
 // ("E:\" and the resolved components), is longer than CCHMAXPATH - 1
 // characters, or a component longer than 255; ERROR_INVALID_PARAMETER for a
@@ -285,7 +289,16 @@ APIRET DosGetDateTime(DATETIME* dateTime);
 // Information level of DosQueryPathInfo: the standard record.
 constexpr ULONG FIL_STANDARD = 1;
 
-// Attributes of a file (FILESTATUS3::attrFile).
+// Attributes of a file or directory (the attrFile of FILESTATUS3 and of
+// FILEFINDBUF3), from the host's status of it:
+//   FILE_DIRECTORY  a directory
+//   FILE_HIDDEN     a name that begins with "." (not "." or "..")
+//   FILE_SYSTEM     anything that is neither a regular file nor a directory,
+//                   a symbolic link to a directory and a dangling link
+//   FILE_READONLY   the owner may not write it
+//   FILE_ARCHIVED   a regular file
+// A symbolic link is reported with its target's attributes (FILE_SYSTEM
+// added for a directory), stamps and sizes.
 constexpr ULONG FILE_NORMAL = 0x00;
 constexpr ULONG FILE_READONLY = 0x01;
 constexpr ULONG FILE_HIDDEN = 0x02;
@@ -294,31 +307,25 @@ constexpr ULONG FILE_DIRECTORY = 0x10;
 constexpr ULONG FILE_ARCHIVED = 0x20;
 
 // The standard information of a file: its stamps, sizes and attributes.
+// Each stamp is the host's time as the wall clock of the user's zone, packed;
+// a moment outside 1980..2107 packs as all-zero fields.
 struct FILESTATUS3 {
-    FDATE fdateCreation;
-    FTIME ftimeCreation;
+    FDATE fdateCreation; // the host's birth time where the file system keeps
+    FTIME ftimeCreation; // one, else its last status change
     FDATE fdateLastAccess;
     FTIME ftimeLastAccess;
     FDATE fdateLastWrite;
     FTIME ftimeLastWrite;
-    ULONG cbFile;      // size in bytes; 4 GiB or more gives 4294967295
-    ULONG cbFileAlloc; // bytes allocated on the volume, saturated alike
+    ULONG cbFile;      // size in bytes; 4 GiB or more gives 4294967295; 0 for a directory
+    ULONG cbFileAlloc; // bytes allocated on the volume, saturated alike; 0 for a directory
     ULONG attrFile;    // FILE_ bits
 };
 static_assert(sizeof(FILESTATUS3) == 24);
 
 // Fills the FILESTATUS3 at `info` (`infoSize` bytes) for the file or
 // directory `path` (an OS/2 path, see "Path rules").
-// Stamps: creation is the host's birth time where the file system keeps one,
-// else its last status change; last access and last write are the host's;
-// each is the wall clock of the user's zone, packed; a moment outside
-// 1980..2107 packs as all-zero fields. Sizes are 0 for a
-// directory. Attributes: FILE_DIRECTORY for a directory; FILE_HIDDEN when
-// the name begins with "." (not "." or ".."); FILE_SYSTEM for anything that
-// is neither a regular file nor a directory, for a symbolic link to a
-// directory and for a dangling link; FILE_READONLY when the owner may not
-// write it; FILE_ARCHIVED for a regular file. A link is reported with its
-// target's stamps and sizes.
+//   "E:\data\a.txt" (5 bytes, mode 0444) => cbFile 5,
+//       attrFile FILE_READONLY | FILE_ARCHIVED
 // NO_ERROR; ERROR_INVALID_LEVEL for a level other than FIL_STANDARD;
 // ERROR_BUFFER_OVERFLOW when `infoSize` is below 24; ERROR_INVALID_PARAMETER
 // for a null path or record; ERROR_FILE_NOT_FOUND for a missing file (and
@@ -382,9 +389,11 @@ APIRET DosGetInfoBlocks(TIB** tib, PIB** pib);
 
 // Points `*value` at the value of environment variable `name` inside the
 // process environment (not a copy). NO_ERROR when defined (also when empty),
-// ERROR_ENVVAR_NOT_FOUND when not, ERROR_INVALID_PARAMETER for a null
-// argument (`*value` is left as it was on every failure).
+// ERROR_ENVVAR_NOT_FOUND when not (also for a name holding "=", which no
+// variable has), ERROR_INVALID_PARAMETER for a null argument (`*value` is
+// left as it was on every failure).
 //   PATH=/bin: DosScanEnv("PATH", &v) => 0, v = "/bin"
+//   A=B=C: DosScanEnv("A", &v) => 0, v = "B=C"; DosScanEnv("A=B", &v) => 203
 APIRET DosScanEnv(PCSZ name, PCSZ* value);
 
 // The system message file: the host's own table of texts, answered under
@@ -533,36 +542,24 @@ APIRET DosQuerySysInfo(ULONG first, ULONG last, void* buffer, ULONG size);
 // DosFindFirst lists the entries of one directory that match a pattern and
 // an attribute mask, one entry a call; DosFindNext gives the next;
 // DosFindClose ends the search. Entries come in the host's directory order,
-// read as they are asked for; "." and ".." come first in every directory but
-// a drive's root, when the pattern and the mask admit them. An entry's data
-// is read only when it is returned (one status read), with the attributes,
-// stamps and sizes DosQueryPathInfo gives for it; during a walk with
-// read-ahead (of the directory walk) that read may have been made ahead.
+// read as they are asked for, never the whole directory at once; "." and
+// ".." come first in every directory but a drive's root, when the pattern
+// and the mask admit them, with the records of the directory and of its
+// parent. Each record is the one DosQueryPathInfo gives for the entry, read
+// while the search runs (during a walk with read-ahead, of the directory
+// walk, it may have been read a little before): an entry changed meanwhile
+// may show its state from before the change, and an entry other than a plain
+// file may show the record that an open search of its parent, or the search
+// of its directory closed just before, read of it. An entry made, removed or
+// renamed before DosFindFirst is called is listed as it is then. In a
+// directory that may be read but not searched, whose entries' status cannot
+// be read, the entries other than "." and ".." have the attributes that
+// their type and name give (FILE_DIRECTORY, FILE_ARCHIVED, or FILE_SYSTEM
+// for the rest, links included; FILE_HIDDEN) and zero stamps and sizes.
 //
-// Records of entries other than plain files (directories, links, devices) are
-// read once for nested searches: while a search is open, a search of one of
-// its subdirectories takes its own "." and ".." from that listing, and a
-// search of the directory whose search closed just before it (the file list
-// of a directory, then its subdirectory list) takes those entries from it.
-// That second search reads the directory's entries again from the start
-// through the same open directory, except when all of these hold: it cannot
-// return a plain file (its must-have bits hold FILE_DIRECTORY or
-// FILE_SYSTEM); the first search read the whole directory and recorded every
-// entry other than a plain file; the directory's state (its change and
-// modification times to the nanosecond, size, link count and identity) is as
-// it was before the first search began, and was then at least two seconds
-// old, so that any change since gives other times; the file system is a
-// local one (ext2-4, xfs, btrfs, f2fs, tmpfs, overlay). Then the entries
-// other than plain files that the first search recorded are served again in
-// the same order, with the same filters, and a directory made, removed or
-// renamed in between is never missed. Telling that the directory is
-// unchanged costs one status read of it; such reads stay within one for
-// every 25 entries listed from directories opened afresh, so they add at
-// most 4% to the status reads of the entries themselves (a directory of 25
-// entries or more always pays for its own). The names of the entries other
-// than plain files of the directories being searched are kept meanwhile;
-// plain files are never kept. When no search is open, nothing is remembered
-// and no directory is held open.
+// While a search is open, it keeps the names of the entries other than plain
+// files of the directories being searched, never those of plain files. When
+// no search is open, nothing is remembered and no directory is held open.
 // ---------------------------------------------------------------------------
 
 // May-have attributes are the FILE_ bits above; must-have bits are those
@@ -579,7 +576,8 @@ constexpr HDIR HDIR_CREATE = 0xFFFFFFFF; // asks DosFindFirst for a new handle
 // The longest name of one path component, with its terminator.
 constexpr ULONG CCHMAXPATHCOMP = 256;
 
-// One entry of a search at level FIL_STANDARD.
+// One entry of a search at level FIL_STANDARD: after the link field, the
+// fields of FILESTATUS3 in its order and with its meaning, then the name.
 struct FILEFINDBUF3 {
     ULONG oNextEntryOffset; // 0: one entry a call
     FDATE fdateCreation;
@@ -588,12 +586,13 @@ struct FILEFINDBUF3 {
     FTIME ftimeLastAccess;
     FDATE fdateLastWrite;
     FTIME ftimeLastWrite;
-    ULONG cbFile;      // size in bytes; 4 GiB or more gives 4294967295; 0 for a directory
-    ULONG cbFileAlloc; // bytes allocated on the volume, saturated alike
-    ULONG attrFile;    // FILE_ bits
-    UCHAR cchName;     // length of achName without its terminator
+    ULONG cbFile;
+    ULONG cbFileAlloc;
+    ULONG attrFile;
+    UCHAR cchName; // length of achName without its terminator
     CHAR achName[CCHMAXPATHCOMP];
 };
+static_assert(offsetof(FILEFINDBUF3, attrFile) == sizeof(ULONG) + offsetof(FILESTATUS3, attrFile));
 
 // Offset of achName in the record.
 constexpr ULONG FIND_RECORD_NAME_OFFSET = 29;
@@ -612,19 +611,12 @@ constexpr ULONG FindRecordSize(ULONG nameLength) {
 // included; "?" exactly one character; letters match without regard to case
 // (ASCII); a name without a dot also matches as if it ended in ".", so
 // "*.*" and "*" match every name and "*." matches the names without a dot. An
-// empty pattern matches nothing. Host names that an OS/2 path cannot hold
-// without changing its meaning are not listed: those with a "\" (it would
-// split them) and those with ":" second (their first letter would be taken
-// for a drive); so are names of 256 characters or more.
+// empty pattern matches nothing. Only host names that an OS/2 path can hold
+// ("Paths and drives") are listed, and only those under 256 characters.
 //   "E:\data\*.TXT" => "a.txt", "B.Txt"     "E:\data\?.c" => "x.c", not "xy.c"
-// Attributes of an entry: FILE_DIRECTORY for a directory; FILE_HIDDEN for a
-// name that begins with "." (not "." or ".."); FILE_SYSTEM for anything that
-// is neither a regular file nor a directory, a link to a directory and a
-// dangling link; FILE_READONLY when the owner may not write it;
-// FILE_ARCHIVED for a regular file. A link is reported with its target's
-// attributes, stamps and sizes. `attributes` selects: an entry is returned
-// when its hidden, system and directory bits are all among the may-have bits
-// (read-only and archived never exclude) and it has every must-have bit.
+// `attributes` selects: an entry is returned when its hidden, system and
+// directory bits are all among the may-have bits (read-only and archived
+// never exclude) and it has every must-have bit.
 //   FILE_NORMAL => plain files      MUST_HAVE_DIRECTORY | FILE_DIRECTORY =>
 //   directories without the hidden or system attribute, "." and ".." too
 // `*phdir` is HDIR_CREATE (a new handle is set there), HDIR_SYSTEM, or an
@@ -635,9 +627,10 @@ constexpr ULONG FindRecordSize(ULONG nameLength) {
 // ERROR_PATH_NOT_FOUND for a missing directory (or one that is not a
 // directory); ERROR_ACCESS_DENIED when it cannot be read; ERROR_INVALID_DRIVE,
 // ERROR_INVALID_NAME and ERROR_FILENAME_EXCED_RANGE as "Path rules" says
-// (also for a pattern longer than 255); ERROR_TOO_MANY_OPEN_FILES when the
-// host has no descriptor left; ERROR_BUFFER_OVERFLOW when the first entry
-// does not fit; ERROR_INVALID_HANDLE for `*phdir` of no open search;
+// (the pattern too: a character below 0x20 in it, or more than 255 of
+// them); ERROR_TOO_MANY_OPEN_FILES when the host has no descriptor left;
+// ERROR_BUFFER_OVERFLOW when the first entry does not fit;
+// ERROR_INVALID_HANDLE for `*phdir` of no open search;
 // ERROR_INVALID_LEVEL for a level other than FIL_STANDARD;
 // ERROR_INVALID_PARAMETER for a null argument or a count of 0. On failure
 // `*count` is 0 and no handle is left open (an open handle passed in is

@@ -9,8 +9,9 @@
 
 namespace {
 
-// The checks of the arguments are always on. Their lines are those the
-// module's diagnostics have always named.
+// The checks of the arguments are on in every build. A failed one names the
+// module CSTRING and the line of its argument, which scripts that read the
+// diagnostic may match.
 constexpr const char* kModule = "CSTRING";
 constexpr unsigned kLineValue = 88;
 constexpr unsigned kLineArena = 89;

@@ -230,7 +230,7 @@ APIRET ResolveOs2Path(PCSZ os2Path, ResolvedPath& out) {
     if (length > CCHMAXPATH - 1) return ERROR_FILENAME_EXCED_RANGE;
     for (size_t i = 0; i < length; ++i) {
         unsigned char c = static_cast<unsigned char>(os2Path[i]);
-        if (c < 0x20 && c != '\t') return ERROR_INVALID_NAME;
+        if (c < 0x20) return ERROR_INVALID_NAME;
     }
     const char* rest = os2Path;
     int drive = 0;

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 #include <utility>
@@ -69,6 +71,19 @@ bool MatchesPattern(const Search& search, const char* name, size_t length) {
     return search.matchAll || MatchName(search.pattern.data(), search.pattern.size(), name, length);
 }
 
+// The record of ".." of the directory searched: read through the open
+// directory, else, where that directory may be read but not searched,
+// through the parent's own path, whose status stays readable. False when the
+// directory is gone.
+bool ReadParentInfo(const Search& search, EntryInfo& info) {
+    if (ReadDirectoryInfo(search.fd, "..", info)) return true;
+    if (errno == EACCES) {
+        const std::string parent(Parent(search.host));
+        if (!parent.empty() && ReadDirectoryInfo(AT_FDCWD, parent.c_str(), info)) return true;
+    }
+    return ReadInfo(search.fd, "..", DT_DIR, info);
+}
+
 // "." (step 0) or ".." (step 1) of the directory searched.
 bool DotEntry(Search& search, int which, FILEFINDBUF3& record) {
     const char* name = which == 0 ? "." : "..";
@@ -84,8 +99,7 @@ bool DotEntry(Search& search, int which, FILEFINDBUF3& record) {
                                                    : Parent(search.host));
         if (known != nullptr) {
             info = *known;
-        } else if (!(which == 0 ? ReadOwnInfo(search.fd, info)
-                                : ReadInfo(search.fd, name, DT_DIR, info))) {
+        } else if (!(which == 0 ? ReadOwnInfo(search.fd, info) : ReadParentInfo(search, info))) {
             return false;
         }
         search.listing.dots[which] = info;

@@ -231,6 +231,11 @@ bool ReadInfo(int dirFd, const char* name, unsigned char type, EntryInfo& info);
 // descriptor, so also where the directory may not be searched.
 bool ReadOwnInfo(int fd, EntryInfo& info);
 
+// The record of the directory `path` (relative to `dirFd`, a link followed)
+// as a directory of the listing, from one status read. False, with errno
+// set, when its status cannot be read or it is no directory.
+bool ReadDirectoryInfo(int dirFd, const char* path, EntryInfo& info);
+
 // Which fields the status reads ask for.
 unsigned StatusFields();
 

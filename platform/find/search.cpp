@@ -188,7 +188,7 @@ APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, 
     if (patternLength > CCHMAXPATHCOMP - 1) return ERROR_FILENAME_EXCED_RANGE;
     for (size_t i = 0; i < patternLength; ++i) {
         const unsigned char c = static_cast<unsigned char>(pattern[i]);
-        if (c < 0x20 && c != '\t') return ERROR_INVALID_NAME;
+        if (c < 0x20) return ERROR_INVALID_NAME;
     }
     char directory[CCHMAXPATH];
     memcpy(directory, fileSpec, cut);

@@ -212,6 +212,17 @@ bool ReadOwnInfo(int fd, EntryInfo& info) {
     return true;
 }
 
+bool ReadDirectoryInfo(int dirFd, const char* path, EntryInfo& info) {
+    StatusOutcome status;
+    if (!Read(dirFd, path, 0, status)) return false;
+    if (!S_ISDIR(status.mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    info = InfoOf(status, false);
+    return true;
+}
+
 bool ReadDirState(int fd, DirState& state) {
     StatusOutcome status;
     if (!Read(fd, "", AT_EMPTY_PATH, status)) return false;

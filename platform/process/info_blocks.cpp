@@ -1,6 +1,7 @@
 // DosGetInfoBlocks and DosScanEnv: what the process knows about itself.
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,6 +48,9 @@ APIRET DosGetInfoBlocks(TIB** tib, PIB** pib) {
 
 APIRET DosScanEnv(PCSZ name, PCSZ* value) {
     if (!name || !value) return ERROR_INVALID_PARAMETER;
+    // A variable's name ends at its first "=": no name holds one, and the
+    // host's lookup would take "A=B" for the start of "A=B=C".
+    if (std::strchr(name, '=') != nullptr) return ERROR_ENVVAR_NOT_FOUND;
     PCSZ found = std::getenv(name);
     if (!found) return ERROR_ENVVAR_NOT_FOUND;
     *value = found;

@@ -53,7 +53,6 @@ class DesktopTest : public hltest::StoreFixture {
         ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0700), 0);
         ClearStoreCalls();
     }
-    void TearDown() override { hl_internal::store::FailSetObjectData(0); }
 };
 
 // A setting of the object; its title and ID are its fields.
@@ -193,7 +192,7 @@ TEST_F(DesktopTest, LocationDefaultsToTheDesktopAndUnknownOnesCreateNothing) {
 }
 
 TEST_F(DesktopTest, ShadowRetitlingFailureIsReportedAndTheHandleStillReturned) {
-    hl_internal::store::FailSetObjectData(1);
+    hltest::FailingSetObjectData failing(1);
     CaptureCout out;
     HOBJECT h = CreateShadow("C:\\", "CONFIG.SYS", "Config", "<WP_OS2SYS>");
     ASSERT_NE(h, 0u);
@@ -241,7 +240,7 @@ TEST_F(DesktopTest, DesktopObjectDefaultsAndItsSecondCallWithTheSameSetup) {
 
 TEST_F(DesktopTest, DesktopObjectPassesClassAndFlagsUnchangedAndFailsSilently) {
     // A failing second call changes nothing and writes nothing.
-    hl_internal::store::FailSetObjectData(1);
+    hltest::FailingSetObjectData failing(1);
     CaptureCout out;
     HOBJECT h = CreateDesktopObject("WPProgram", "P", "OBJECTID=<DESK_P>;", nullptr, 0);
     ASSERT_NE(h, 0u);

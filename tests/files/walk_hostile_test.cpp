@@ -1,6 +1,8 @@
 // ForEachFile on trees that fight back: unreadable and vanishing
 // directories, link loops, paths too deep for a path area, huge files, and
 // many walks in one process.
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -189,8 +191,12 @@ TEST_F(WalkTest, NoCurrentDriveToComeBackTo) {
 TEST_F(WalkTest, FileOfFourGibibytesOrMore) {
     const int fd = open((data_ + "/huge.bin").c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, (4LL << 30) + 1), 0); // sparse
+    const int grown = ftruncate(fd, (4LL << 30) + 1); // sparse
+    const int error = errno;
     close(fd);
+    if (grown != 0)
+        GTEST_SKIP() << "the temporary folder's file system takes no file of 4 GiB: "
+                     << strerror(error);
     EXPECT_EQ(Walk("E:\\data\\*.bin", 0, 0), 18);
     ASSERT_EQ(recorder_.visits.size(), 1u);
     EXPECT_EQ(recorder_.visits[0].size, 0xFFFFFFFFu);
@@ -205,7 +211,7 @@ TEST_F(WalkTest, ManyWalksLeaveNoDescriptorOpen) {
     // The first walk makes what the search keeps for the process, if anything.
     ForEachFile(RecordingVisitor, "E:\\data\\*", ALL, FEF_RECURSE, 0);
     const int before = OpenDescriptors();
-    ASSERT_GT(before, 0);
+    if (before < 0) GTEST_SKIP() << "no /proc/self/fd to count the open descriptors with";
     for (int i = 0; i < 10000; ++i) {
         static const char* const fileSpecs[] = {"E:\\data\\*.txt", "E:\\data\\", "E:\\missing\\*"};
         static const ULONG flags[] = {FEF_RECURSE, FEF_RECURSE | FEF_CHANGEDIR, FEF_CHANGEDIR};

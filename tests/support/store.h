@@ -11,6 +11,7 @@
 #include "tests/support/harness.h"
 #include <hl/platform/os2.h>
 #include <hl/platform/store/store.h>
+#include <hl/platform/store/testing.h>
 
 namespace hltest {
 
@@ -55,5 +56,15 @@ std::string SqlDump(const std::string& path);
 // Names, types, owners, sizes and change times of a folder's entries, one
 // line each, sorted; "(unreadable)" when it cannot be listed.
 std::string Listing(const std::string& folder);
+
+// Makes the next `count` WinSetObjectData calls fail for the life of the
+// object; at its end no failure is left armed.
+class FailingSetObjectData {
+  public:
+    explicit FailingSetObjectData(int count) { hl_internal::store::FailSetObjectData(count); }
+    ~FailingSetObjectData() { hl_internal::store::FailSetObjectData(0); }
+    FailingSetObjectData(const FailingSetObjectData&) = delete;
+    FailingSetObjectData& operator=(const FailingSetObjectData&) = delete;
+};
 
 } // namespace hltest

@@ -51,13 +51,9 @@ TEST(DosGetDateTime, AgreesWithTheHostConversionAtEveryMoment) {
     // The host's own conversion in the user's zone, asked directly.
     const auto hostWall = [](int64_t host) {
         std::tm fields{};
-        {
-            hltest::ScopedEnv tz("TZ", UserZone());
-            tzset();
-            const std::time_t when = host;
-            localtime_r(&when, &fields);
-        }
-        tzset();
+        ScopedZone zone(UserZone());
+        const std::time_t when = host;
+        localtime_r(&when, &fields);
         return fields;
     };
     std::vector<int64_t> moments;
@@ -218,8 +214,7 @@ TEST(GmtSwitch, ClockKeepsTheZoneTheProcessStartedWith) {
     // Without TZ the host's default zone is the user's, as the host reads it.
     std::string hostDefault;
     {
-        hltest::ScopedEnv tz("TZ", std::nullopt);
-        tzset();
+        ScopedZone zone(std::nullopt);
         const std::time_t when = probeClock;
         std::tm fields{};
         localtime_r(&when, &fields);
@@ -227,7 +222,6 @@ TEST(GmtSwitch, ClockKeepsTheZoneTheProcessStartedWith) {
         std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S\n", &fields);
         hostDefault = text;
     }
-    tzset();
     struct Case {
         std::optional<std::string> tz;
         std::string wall;

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <ctime>
 #include <hl/platform/clock/testing.h>
 
 #include "tests/time/time_test.h"
@@ -72,6 +73,15 @@ std::vector<ZoneMoment> MomentsOfThisZone() {
     for (const ZoneMoment& moment : MOMENTS)
         if (UserZone() == moment.zone) out.push_back(moment);
     return out;
+}
+
+ScopedZone::ScopedZone(const std::optional<std::string>& tz) {
+    env_.emplace("TZ", tz);
+    tzset();
+}
+ScopedZone::~ScopedZone() {
+    env_.reset();
+    tzset();
 }
 
 FixedClock::FixedClock(int64_t hostSeconds) {

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/harness.h"
 #include <hl/time/datetime.h>
 
 namespace timetest {
@@ -38,6 +40,20 @@ struct ZoneMoment {
 
 // The moments of the tables that belong to this process's zone.
 std::vector<ZoneMoment> MomentsOfThisZone();
+
+// Puts `tz` into the environment as TZ (nullopt removes it) and has the
+// runtime read it, for the life of the object; then the TZ before is back in
+// the environment and read again.
+class ScopedZone {
+  public:
+    explicit ScopedZone(const std::optional<std::string>& tz);
+    ~ScopedZone();
+    ScopedZone(const ScopedZone&) = delete;
+    ScopedZone& operator=(const ScopedZone&) = delete;
+
+  private:
+    std::optional<hltest::ScopedEnv> env_;
+};
 
 // Fixes the platform's clock for the life of the object.
 class FixedClock {

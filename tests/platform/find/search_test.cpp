@@ -359,6 +359,39 @@ TEST_F(FindTest, HostileDirectories) {
     ASSERT_EQ(chmod(data_.c_str(), 0700), 0);
 }
 
+TEST_F(FindTest, NamesAreListedExactlyWhenTheyCanBeUsed) {
+    // Every character below 0x20, tab included, keeps a name out of the list
+    // and out of every path; the characters next to them do neither.
+    const std::string dir = data_ + "/names";
+    fs::create_directories(dir);
+    std::vector<char> characters{' ', '~', '\x7f'};
+    for (char c = 1; c < 0x20; ++c)
+        characters.push_back(c);
+    for (const char c : characters) {
+        const std::string name = std::string("a") + c + "b";
+        SCOPED_TRACE(static_cast<int>(c));
+        WriteFile(dir + "/" + name, "");
+        const bool listed =
+            List("E:\\data\\names\\a?b", ALL).names == std::vector<std::string>{name};
+        FILESTATUS3 status;
+        const APIRET byName = DosQueryPathInfo(("E:\\data\\names\\" + name).c_str(), FIL_STANDARD,
+                                               &status, sizeof status);
+        const APIRET asPattern = List("E:\\data\\names\\" + name, ALL).first;
+        if (static_cast<unsigned char>(c) < 0x20) {
+            EXPECT_FALSE(listed);
+            EXPECT_EQ(byName, ERROR_INVALID_NAME);
+            EXPECT_EQ(asPattern, ERROR_INVALID_NAME);
+        } else {
+            EXPECT_TRUE(listed);
+            EXPECT_EQ(byName, NO_ERROR);
+            EXPECT_EQ(asPattern, NO_ERROR);
+        }
+        fs::remove(dir + "/" + name);
+    }
+    fs::create_directories(dir + "/tab\tdir");
+    EXPECT_EQ(DosSetCurrentDir("E:\\data\\names\\tab\tdir"), ERROR_INVALID_NAME);
+}
+
 TEST_F(FindTest, EveryCharacterOfALongNameIsLookedAt) {
     // Wherever it stands in a name, in its first eight characters, in the
     // next eight or behind them, a character below 0x20 or a "\" keeps the
@@ -390,7 +423,7 @@ TEST_F(FindTest, EveryCharacterOfALongNameIsLookedAt) {
 TEST_F(FindTest, DirectoryThatMayBeReadButNotSearched) {
     // Every name is listed, links included, with what its type tells (the
     // status of an entry cannot be read there); "." is the record that the
-    // parent's listing gives of the directory.
+    // parent's listing gives of the directory, ".." the parent's own record.
     ASSERT_EQ(chmod(tmp_.path().c_str(), 0755), 0); // for the unprivileged child under root
     ASSERT_EQ(chmod(data_.c_str(), 0444), 0);
     const int failures = hltest::RunWithoutRoot([] {
@@ -427,6 +460,8 @@ TEST_F(FindTest, DirectoryThatMayBeReadButNotSearched) {
         if (rc != ERROR_NO_MORE_FILES) failed |= 1;
         FILEFINDBUF3 entry;
         if (!Record("E:\\data", ALL, entry)) failed |= 2;
+        FILESTATUS3 parent;
+        if (DosQueryPathInfo("E:\\", FIL_STANDARD, &parent, sizeof parent) != NO_ERROR) failed |= 2;
         size_t matched = 0;
         for (const FILEFINDBUF3& record : got) {
             if (strcmp(record.achName, ".") == 0) {
@@ -440,10 +475,18 @@ TEST_F(FindTest, DirectoryThatMayBeReadButNotSearched) {
                 ++matched;
                 continue;
             }
+            if (strcmp(record.achName, "..") == 0) {
+                if (record.attrFile != parent.attrFile ||
+                    memcmp(&record.fdateLastWrite, &parent.fdateLastWrite, 2) != 0 ||
+                    memcmp(&record.ftimeLastWrite, &parent.ftimeLastWrite, 2) != 0 ||
+                    memcmp(&record.fdateCreation, &parent.fdateCreation, 2) != 0 ||
+                    memcmp(&record.ftimeCreation, &parent.ftimeCreation, 2) != 0 ||
+                    record.fdateLastWrite.year == 0)
+                    failed |= 32;
+            }
             for (const Expected& e : expected) {
                 if (strcmp(record.achName, e.name) != 0) continue;
                 ++matched;
-                // ".." is read through the directory too, so only its kind is known.
                 if ((record.attrFile & ~FILE_READONLY) != e.attributes) failed |= 8;
             }
         }
@@ -451,7 +494,8 @@ TEST_F(FindTest, DirectoryThatMayBeReadButNotSearched) {
         return failed;
     });
     ASSERT_EQ(chmod(data_.c_str(), 0755), 0);
-    EXPECT_EQ(failures, 0) << "1: end code, 2: parent's record, 4: \".\", 8: attributes, 16: names";
+    EXPECT_EQ(failures, 0) << "1: end code, 2: the records to compare, 4: \".\", 8: "
+                              "attributes, 16: names, 32: \"..\"";
 }
 
 TEST_F(FindTest, AFreshSearchReadsDirectoriesAnew) {

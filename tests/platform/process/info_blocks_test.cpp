@@ -44,6 +44,7 @@ TEST(ScanEnv, FindsTheValueInsideTheEnvironment) {
     hltest::ScopedEnv set("HL_SCAN_SET", "a value");
     hltest::ScopedEnv empty("HL_SCAN_EMPTY", "");
     hltest::ScopedEnv unset("HL_SCAN_UNSET", std::nullopt);
+    hltest::ScopedEnv equals("HL_SCAN_EQ", "B=C"); // the entry "HL_SCAN_EQ=B=C"
 
     PCSZ value = nullptr;
     EXPECT_EQ(DosScanEnv("HL_SCAN_SET", &value), NO_ERROR);
@@ -55,7 +56,8 @@ TEST(ScanEnv, FindsTheValueInsideTheEnvironment) {
 
     PCSZ kept = "kept";
     value = kept;
-    for (PCSZ name : {"HL_SCAN_UNSET", "", "HL_SCAN_SET=a value"}) {
+    for (PCSZ name :
+         {"HL_SCAN_UNSET", "", "HL_SCAN_SET=a value", "HL_SCAN_EQ=B", "HL_SCAN_EQ=", "="}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(DosScanEnv(name, &value), ERROR_ENVVAR_NOT_FOUND);
         EXPECT_EQ(value, kept);

@@ -206,8 +206,10 @@ TEST_F(StoreTest, SetObjectDataAppliesAllOrNothing) {
     EXPECT_TRUE(WinSetObjectData(a, nullptr));
     EXPECT_EQ(Info(a).title, "Renamed");
 
-    hl_internal::store::FailSetObjectData(1);
-    EXPECT_FALSE(WinSetObjectData(a, "TITLE=Seam;"));
+    {
+        hltest::FailingSetObjectData failing(1);
+        EXPECT_FALSE(WinSetObjectData(a, "TITLE=Seam;"));
+    }
     EXPECT_TRUE(WinSetObjectData(a, "TITLE=After;"));
     EXPECT_EQ(Info(a).title, "After");
 }
@@ -430,9 +432,11 @@ TEST_F(StoreTest, StoreIsPrivateWhateverTheUmask) {
         SCOPED_TRACE(mask);
         const std::string path = dir.file("m" + std::to_string(mask) + "/a/desktop.db");
         ScopedEnv store("OS2_DESKTOP_DB", path);
-        const mode_t old = umask(mask);
-        HOBJECT h = Create("");
-        umask(old);
+        HOBJECT h = 0;
+        {
+            hltest::ScopedUmask umask(mask);
+            h = Create("");
+        }
         ASSERT_NE(h, 0u);
         struct stat file;
         ASSERT_EQ(stat(path.c_str(), &file), 0);
