@@ -120,6 +120,27 @@ bool MakeFolders(const Place& place, std::vector<std::string>& made);
 void RemoveFolders(std::vector<std::string>& made);
 bool SameFile(const struct stat& a, dev_t dev, ino_t ino);
 
+// A connection kept for a process's later calls, with the file it has open:
+// the store path it was opened for, what Locate made of it, and the file's
+// device and inode. Let go of when the file at the path is another.
+struct KeptConnection {
+    std::string path;
+    std::string file;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    sqlite3* db = nullptr;
+    // True when `st`, the status of the file at `atPath` now, is the kept
+    // file and `atPath` the path it was opened for.
+    bool Holds(const std::string& atPath, const struct stat& st) const {
+        return db != nullptr && path == atPath && SameFile(st, dev, ino);
+    }
+    // Closes the connection and forgets the file.
+    void Close() {
+        if (db != nullptr) sqlite3_close_v2(db);
+        *this = KeptConnection{};
+    }
+};
+
 // What the store's file holds, as Examine reads it.
 enum class Verdict {
     kStore, // the store, with its application id

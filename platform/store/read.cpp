@@ -24,19 +24,7 @@
 namespace hl_internal::store {
 namespace {
 
-struct Reader {
-    std::string path; // StorePath() it was opened for
-    std::string file; // what Locate made of it
-    dev_t dev = 0;
-    ino_t ino = 0;
-    sqlite3* db = nullptr;
-};
-Reader g_reader;
-
-void Close() {
-    if (g_reader.db) sqlite3_close_v2(g_reader.db);
-    g_reader = Reader{};
-}
+KeptConnection g_reader;
 
 // The connection kept from an earlier call, when the file at `path` is
 // still the one it has open and no journal is beside it (a writer's, or a
@@ -46,15 +34,14 @@ void Close() {
 sqlite3* Kept(const std::string& path, bool* fault) {
     if (g_reader.db == nullptr) return nullptr;
     struct stat st;
-    if (g_reader.path == path && stat(path.c_str(), &st) == 0 &&
-        SameFile(st, g_reader.dev, g_reader.ino)) {
+    if (stat(path.c_str(), &st) == 0 && g_reader.Holds(path, st)) {
         struct stat journal;
         if (!SideFilesTrusted(g_reader.file, st.st_uid))
             *fault = true;
         else if (lstat((g_reader.file + "-journal").c_str(), &journal) != 0)
             return g_reader.db;
     }
-    Close();
+    g_reader.Close();
     return nullptr;
 }
 
@@ -123,7 +110,7 @@ sqlite3* ReadConnection(bool* none) {
             FailOnFault(false);
         return nullptr;
     }
-    g_reader = Reader{path, place.file, place.st.st_dev, place.st.st_ino, db};
+    g_reader = KeptConnection{path, place.file, place.st.st_dev, place.st.st_ino, db};
     return db;
 }
 

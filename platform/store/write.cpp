@@ -30,19 +30,7 @@
 namespace hl_internal::store {
 namespace {
 
-struct Writer {
-    std::string path;
-    std::string file;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    sqlite3* db = nullptr;
-};
-Writer g_writer;
-
-void Close() {
-    if (g_writer.db) sqlite3_close_v2(g_writer.db);
-    g_writer = Writer{};
-}
+KeptConnection g_writer;
 
 // Holds SIGXFSZ off while it lives, on this thread: a write past the
 // file-size limit then fails with EFBIG instead of ending the process. A
@@ -223,7 +211,7 @@ sqlite3* OpenExisting(const std::string& path, const Place& place) {
     }
     Configure(db);
     Exec(db, "PRAGMA foreign_keys=ON"); // a replaced object's settings go with it
-    g_writer = Writer{path, place.file, place.st.st_dev, place.st.st_ino, db};
+    g_writer = KeptConnection{path, place.file, place.st.st_dev, place.st.st_ino, db};
     return db;
 }
 
@@ -234,12 +222,11 @@ namespace {
 bool ChangeAt(const std::string& path, const std::function<bool(sqlite3*)>& body) {
     if (g_writer.db != nullptr) {
         struct stat st;
-        if (g_writer.path == path && stat(path.c_str(), &st) == 0 &&
-            SameFile(st, g_writer.dev, g_writer.ino) && st.st_uid == geteuid()) {
+        if (stat(path.c_str(), &st) == 0 && g_writer.Holds(path, st) && st.st_uid == geteuid()) {
             if (!SideFilesTrusted(g_writer.file, geteuid())) return FailOnFault(true);
             return Transaction(g_writer.db, g_writer.file, body);
         }
-        Close();
+        g_writer.Close();
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
         Place place;
