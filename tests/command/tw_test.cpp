@@ -469,12 +469,19 @@ TEST(TwUsageScreen, BannerUsageAndMorePromptUnderATerminal) {
     }
 }
 
-TEST(TwUsageScreen, SameVersionTextAndGateAsHl) {
-    TempDir dir;
+// A detached run that answers the usage screen's prompt with "y", with a
+// store in `dir` and an OS/2 version the gate passes.
+hltest::RunOptions ScreenOptions(const TempDir& dir) {
     hltest::RunOptions o;
     o.newSession = true;
     o.stdinData = "y";
     o.env = {{"OS2_DESKTOP_DB", dir.file("desktop.db")}, {"OS2_VERSION", "20.40"}};
+    return o;
+}
+
+TEST(TwUsageScreen, SameVersionTextAndGateAsHl) {
+    TempDir dir;
+    hltest::RunOptions o = ScreenOptions(dir);
     RunResult tw = hltest::RunTw({}, o);
     RunResult hl = hltest::RunHl({}, o);
     const std::string version = screentest::VersionIn(hl.out);
@@ -488,17 +495,12 @@ TEST(TwUsageScreen, SameVersionTextAndGateAsHl) {
     EXPECT_EQ(tw.status, 255);
 }
 
-} // namespace
-
 // --help and -h are the usage screen, --version the version and the build
 // date; all end with status 0. hl keeps taking every first argument as an
 // object ID.
 TEST(TwUsageScreen, HelpAndVersionOptions) {
     TempDir dir;
-    hltest::RunOptions o;
-    o.newSession = true;
-    o.stdinData = "y";
-    o.env = {{"OS2_DESKTOP_DB", dir.file("desktop.db")}, {"OS2_VERSION", "20.40"}};
+    hltest::RunOptions o = ScreenOptions(dir);
     const RunResult alone = hltest::RunTw({}, o);
     ASSERT_EQ(alone.status, 0);
     for (const char* option : {"--help", "-h"}) {
@@ -518,3 +520,5 @@ TEST(TwUsageScreen, HelpAndVersionOptions) {
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(hltest::FileExists(dir.file("desktop.db")));
 }
+
+} // namespace

@@ -519,10 +519,6 @@ TEST_F(FindTest, AFreshSearchReadsDirectoriesAnew) {
     EXPECT_EQ(memcmp(&find.fdateLastWrite, &date, 2), 0);
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(FindTest, NestedSearchesStillSeeNewEntries) {
     // With a search open above, the file list of E:\data and then its
     // subdirectory list: the second reads the directory again, so a
@@ -544,10 +540,6 @@ TEST_F(FindTest, NestedSearchesStillSeeNewEntries) {
     EXPECT_EQ(find.attrFile, dataEntry.attrFile);
     EXPECT_EQ(DosFindClose(outer), NO_ERROR);
 }
-
-} // namespace
-
-namespace {
 
 // Reads of directory entries from the host that `body` makes.
 int DirectoryReads(const std::function<void()>& body) {
