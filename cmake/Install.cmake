@@ -30,18 +30,18 @@ foreach(folder ${HL_LIBRARY_FOLDERS})
 endforeach()
 add_library(libhl STATIC ${hl_objects})
 set_target_properties(libhl PROPERTIES OUTPUT_NAME hl EXPORT_NAME hl LINKER_LANGUAGE CXX)
-# The public headers: one a folder, reached through the include root's hl/
-# (cmake/Library.cmake), so they install as include/hl/<folder>/<header>.h.
+# The public headers: one a folder, under the source root's hl/, so they
+# install as they lie: include/hl/<folder>/<header>.h.
 # The folders' private headers, the platform families' internal headers and
 # their test seams (platform/<family>/testing.h) stay behind.
 target_sources(libhl PUBLIC FILE_SET HEADERS BASE_DIRS ${HL_INCLUDE_ROOT} FILES
-               ${HL_INCLUDE_ROOT}/hl/platform/os2.h
-               ${HL_INCLUDE_ROOT}/hl/text/cstring.h
-               ${HL_INCLUDE_ROOT}/hl/time/datetime.h
-               ${HL_INCLUDE_ROOT}/hl/errors/errors.h
-               ${HL_INCLUDE_ROOT}/hl/console/console.h
-               ${HL_INCLUDE_ROOT}/hl/files/files.h
-               ${HL_INCLUDE_ROOT}/hl/desktop/desktop.h)
+               hl/platform/os2.h
+               hl/text/cstring.h
+               hl/time/datetime.h
+               hl/errors/errors.h
+               hl/console/console.h
+               hl/files/files.h
+               hl/desktop/desktop.h)
 target_compile_features(libhl INTERFACE cxx_std_17)
 target_link_libraries(libhl INTERFACE $<BUILD_INTERFACE:PkgConfig::SQLITE3>
                                            $<INSTALL_INTERFACE:SQLite::SQLite3>)

@@ -1,13 +1,7 @@
 # Every header of the project is included with the prefix hl/, inside the
-# project and out: #include <hl/text/cstring.h>. In the build tree the prefix
-# is the folder include/hl, a link to the source root, so the layout of the
-# sources is the layout of the includes; installed, the public headers stand
-# in <prefix>/include/hl/<folder>/.
-set(HL_INCLUDE_ROOT ${PROJECT_BINARY_DIR}/include)
-file(MAKE_DIRECTORY ${HL_INCLUDE_ROOT})
-if(NOT EXISTS ${HL_INCLUDE_ROOT}/hl)
-    file(CREATE_LINK ${PROJECT_SOURCE_DIR} ${HL_INCLUDE_ROOT}/hl SYMBOLIC)
-endif()
+# project and out: #include <hl/text/cstring.h> is the file hl/text/cstring.h
+# of the source root, and installed, <prefix>/include/hl/text/cstring.h.
+set(HL_INCLUDE_ROOT ${PROJECT_SOURCE_DIR})
 
 # hl_library(NAME SOURCES file.cpp... DEPS library...) makes the static
 # library of one subsystem folder from the sources it lists.

@@ -291,7 +291,7 @@ TEST_F(Installed, ArchiveHoldsNoTestSeam) {
 
     const std::regex space("namespace (hl_internal::[a-z]+) \\{");
     const std::regex routine("^[A-Za-z_][A-Za-z0-9_:<>,*& ]* ([A-Za-z_][A-Za-z0-9_]*)\\(");
-    for (const auto& family : fs::directory_iterator(hlinstall::SourceDir() + "/platform")) {
+    for (const auto& family : fs::directory_iterator(hlinstall::SourceDir() + "/hl/platform")) {
         const std::string header = family.path().string() + "/testing.h";
         if (!fs::exists(header)) continue;
         std::istringstream in(ReadFile(header));
