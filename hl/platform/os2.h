@@ -50,18 +50,31 @@ constexpr APIRET ERROR_INVALID_HANDLE = 6;
 constexpr APIRET ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr APIRET ERROR_INVALID_DRIVE = 15;
 constexpr APIRET ERROR_NO_MORE_FILES = 18;
+constexpr APIRET ERROR_WRITE_FAULT = 29;
+constexpr APIRET ERROR_READ_FAULT = 30; // the keyboard could not be read
+constexpr APIRET ERROR_HANDLE_EOF = 38; // no key will come: end of input
 constexpr APIRET ERROR_INVALID_PARAMETER = 87;
 constexpr APIRET ERROR_INTERRUPT = 95;
+constexpr APIRET ERROR_BROKEN_PIPE = 109;
+constexpr APIRET ERROR_OPEN_FAILED = 110;
 constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
+constexpr APIRET ERROR_DISK_FULL = 112;
 constexpr APIRET ERROR_INVALID_NAME = 123;
-constexpr APIRET ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr APIRET ERROR_INVALID_LEVEL = 124;
 constexpr APIRET ERROR_ENVVAR_NOT_FOUND = 203;
+constexpr APIRET ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr APIRET ERROR_MR_MSG_TOO_LONG = 316;
+constexpr APIRET ERROR_MR_MID_NOT_FOUND = 317;
+constexpr APIRET ERROR_MR_UN_ACC_MSGF = 318;
+constexpr APIRET ERROR_MR_INV_IVCOUNT = 320;
 
 // The platform's maximum path: 259 characters and the terminator.
 constexpr ULONG CCHMAXPATH = 260;
+typedef ULONG HFILE; // an open file or device; the standard handles are 0, 1, 2
 
 // ---------------------------------------------------------------------------
-// Process
+// Process (hl/platform/process/): exit, information blocks, environment,
+// system information
 // ---------------------------------------------------------------------------
 constexpr ULONG EXIT_THREAD = 0;
 constexpr ULONG EXIT_PROCESS = 1;
@@ -73,8 +86,71 @@ constexpr ULONG EXIT_PROCESS = 1;
 // lost.
 [[noreturn]] void DosExit(ULONG action, ULONG code);
 
+// Process types (PIB::pib_ultype).
+constexpr ULONG PT_FULLSCREEN = 0;
+constexpr ULONG PT_WINDOWABLEVIO = 2;
+constexpr ULONG PT_PM = 3;
+constexpr ULONG PT_DETACHED = 4;
+
+struct TIB2 {
+    ULONG tib2_ultid = 0; // thread ID: 1, the only thread
+    ULONG tib2_ulpri = 0;
+    ULONG tib2_version = 0;
+    USHORT tib2_usMCCount = 0;
+    USHORT tib2_fMCForceFlag = 0;
+};
+struct TIB {
+    void* tib_pexchain = nullptr; // null on this host
+    void* tib_pstack = nullptr;   // null on this host
+    void* tib_pstacklimit = nullptr;
+    TIB2* tib_ptib2 = nullptr;
+    ULONG tib_version = 0;
+    ULONG tib_ordinal = 0; // 1
+};
+struct PIB {
+    ULONG pib_ulpid = 0;
+    ULONG pib_ulppid = 0;
+    ULONG pib_hmte = 0;
+    PCSZ pib_pchcmd = nullptr; // null on this host: use the program's arguments
+    PCSZ pib_pchenv = nullptr; // null on this host: use DosScanEnv
+    ULONG pib_flstatus = 0;
+    ULONG pib_ultype = 0; // PT_DETACHED or PT_WINDOWABLEVIO
+};
+
+// Points `*tib` and `*pib` (either may be null: not asked for) at the
+// thread's and the process's information blocks, filled anew on every call.
+// The process type is PT_DETACHED (4) when the process has no controlling
+// terminal (started with setsid, from a service, a job without a terminal),
+// else PT_WINDOWABLEVIO (2). Always NO_ERROR.
+APIRET DosGetInfoBlocks(TIB** tib, PIB** pib);
+
+// Points `*value` at the value of environment variable `name` inside the
+// process environment (not a copy). NO_ERROR when defined (also when empty),
+// ERROR_ENVVAR_NOT_FOUND when not (also for a name holding "=", which no
+// variable has), ERROR_INVALID_PARAMETER for a null argument (`*value` is
+// left as it was on every failure).
+//   PATH=/bin: DosScanEnv("PATH", &v) => 0, v = "/bin"
+//   A=B=C: DosScanEnv("A", &v) => 0, v = "B=C"; DosScanEnv("A=B", &v) => 203
+APIRET DosScanEnv(PCSZ name, PCSZ* value);
+
+// OS/2 reports major 20 from 2.0 on (2.1 is 20.10, Warp 3 20.30, Warp 4
+// 20.40, 4.5 20.45).
+constexpr ULONG QSV_VERSION_MAJOR = 11;
+constexpr ULONG QSV_VERSION_MINOR = 12;
+
+// Fills `buffer` (`size` bytes) with one ULONG for each index from `first` to
+// `last`. Only the version indexes 11 and 12 are answered, from the setting
+// OS2_VERSION="MAJOR.MINOR" (two decimal numbers of up to 65535, nothing
+// else: "20.45" => {20, 45}, "30.10" => {30, 10}).
+// NO_ERROR; ERROR_INVALID_FUNCTION when OS2_VERSION is not set (the host has
+// no version to report); ERROR_INVALID_PARAMETER for an ill-formed
+// OS2_VERSION ("20", "20.", " 20.0", "20.0x", "70000.0"), an index outside
+// 11-12, `first` above `last` or a null buffer; ERROR_BUFFER_OVERFLOW when
+// `size` is below 4 bytes for each index.
+APIRET DosQuerySysInfo(ULONG first, ULONG last, void* buffer, ULONG size);
+
 // ---------------------------------------------------------------------------
-// Paths and drives
+// Paths and drives (hl/platform/drives/)
 //
 // Paths use OS/2 notation: an optional drive letter and colon, "\" or "/"
 // separating components. Drive letters map to host directories
@@ -147,93 +223,7 @@ APIRET DosQueryCurrentDisk(ULONG* driveNumber, ULONG* logicalDrives);
 APIRET DosQueryCurrentDir(ULONG driveNumber, char* dir, ULONG* length);
 
 // ---------------------------------------------------------------------------
-// Desktop object store (Workplace Shell object services)
-//
-// The objects live in one SQLite file per user (OS2_DESKTOP_DB, which may be
-// a symbolic link), created by the first change with mode 0600 and folders
-// of mode 0700 whatever the umask, with a rollback journal and the
-// well-known objects:
-// "<WP_DESKTOP>" (WPDesktop, "Desktop", 255189) and on it the folders
-// "<WP_OS2SYS>", "<WP_CONFIG>", "<WP_PROMPTS>", "<WP_INFO>", "<WP_NOWHERE>",
-// "<WP_TEMPS>" (WPFolder), "<WP_DRIVES>" (WPDrives), "<WP_START>"
-// (WPStartup). Handles: 0x3xxxx for file-system objects, 0x2xxxx for the
-// others; never 0, never with a zero low byte, never handed out twice.
-// Several processes may change the store at once: every change waits up to
-// a few seconds for another one's lock, also while several writers create
-// the store together. Every call waits about 5 s in all for locks other
-// processes hold, whatever the lock, then gives 0 or false and changes
-// nothing. A query writes no file and needs read access to the store's file
-// only.
-// ---------------------------------------------------------------------------
-constexpr ULONG CO_FAILIFEXISTS = 0;
-constexpr ULONG CO_REPLACEIFEXISTS = 1;
-constexpr ULONG CO_UPDATEIFEXISTS = 2;
-
-// The longest object ID accepted, angle brackets included.
-constexpr size_t WP_MAX_OBJECTID = 255;
-
-// Handle of the object whose OBJECTID is `objectId`; 0 when there is none,
-// the ID is ill-formed (not "<" text ">", longer than WP_MAX_OBJECTID, or
-// holding a control character, ";" or a further "<" or ">") or the store
-// cannot be read. Never creates the store and never blocks; without one the
-// well-known objects answer: no file, a path that is no regular file (FIFO,
-// socket, device, directory), a file whose creator stopped before it made
-// the tables, or a store left with a hot journal that only a change may roll
-// back (then the stored objects answer 0 until one does).
-//   WinQueryObject("<WP_DESKTOP>") => 255189
-HOBJECT WinQueryObject(PCSZ objectId);
-
-// Creates an object of a known Workplace Shell class in `location` (the ID
-// of an existing folder object, or the path of an existing directory).
-// "OBJECTID=<X>;" in `setup` gives it that ID; when the ID exists, `flags`
-// decide: CO_FAILIFEXISTS creates nothing (0), CO_REPLACEIFEXISTS replaces
-// it (new handle; a well-known object is never replaced), CO_UPDATEIFEXISTS
-// applies `setup` to it and returns its handle; other flags give 0.
-// Every "KEY=value;" entry of `setup` is stored (keys upper-cased, blanks
-// and tabs around them ignored, values kept as written; a later entry for a
-// key wins; TITLE also renames; a null `setup` is the empty
-// text). Returns the handle, 0 when nothing was created. One transaction.
-HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, ULONG flags);
-
-// Applies `setup` to the object `handle` (TITLE renames it, OBJECTID gives it
-// a new ID when that ID is free; a null `setup` applies nothing). False for
-// an unknown handle, an ill-formed setup or a taken ID; nothing is half
-// applied. One transaction.
-BOOL WinSetObjectData(HOBJECT handle, PCSZ setup);
-
-// Why the last object service call failed. Each failing WinQueryObject,
-// WinCreateObject or WinSetObjectData records an error ID: the severity in
-// the high 16 bits (SEVERITY_ERROR), the Workplace Shell error number in the
-// low 16 bits. WinGetLastError returns the ID recorded last and clears it;
-// 0 when no call failed since. The anchor block is not looked at: a process
-// has one (NULLHANDLE will do).
-//   WinSetObjectData(7, "A=1;") fails => WinGetLastError(NULLHANDLE)
-//       == 0x00081714 (SEVERITY_ERROR, WPERR_OBJECT_NOT_FOUND), then 0
-typedef ULONG HAB;     // anchor block handle
-typedef ULONG ERRORID; // severity << 16 | error number
-constexpr HAB NULLHANDLE = 0;
-constexpr ULONG SEVERITY_ERROR = 0x0008;
-ERRORID WinGetLastError(HAB hab);
-
-// The error numbers the object services record (the low 16 bits):
-constexpr ULONG WPERR_INVALID_CLASS = 0x1701;    // not a known class
-constexpr ULONG WPERR_SEMAPHORE_ERROR = 0x1704;  // another process held the
-                                                 // store's lock past the
-                                                 // busy timeout
-constexpr ULONG WPERR_INI_FILE_WRITE = 0x1711;   // the store cannot be
-                                                 // written (or created)
-constexpr ULONG WPERR_INVALID_FOLDER = 0x1712;   // no such location
-constexpr ULONG WPERR_BUFFER_OVERFLOW = 0x1713;  // the object's settings
-                                                 // would grow too long
-constexpr ULONG WPERR_OBJECT_NOT_FOUND = 0x1714; // no such object (also: the
-                                                 // store cannot be read)
-constexpr ULONG WPERR_INVALID_BUFFER = 0x1717;   // an ill-formed setup string
-constexpr ULONG WPERR_ALREADY_EXISTS = 0x1718;   // the object ID is taken
-constexpr ULONG WPERR_INVALID_FLAGS = 0x1719;    // creation flags above 2
-constexpr ULONG WPERR_INVALID_OBJECTID = 0x1720; // an ill-formed object ID
-
-// ---------------------------------------------------------------------------
-// Clock, zone and file stamps
+// Clock, zone and file stamps (hl/platform/clock/)
 // ---------------------------------------------------------------------------
 // Packed file date and time: one 16-bit little-endian word each, fields from
 // the lowest bit up.
@@ -264,8 +254,6 @@ static_assert(sizeof(FDATE) == 2 && sizeof(FTIME) == 2);
 // convert, so they are for one thread at a time, like the rest of the
 // library.
 
-constexpr APIRET ERROR_INVALID_LEVEL = 124;
-
 // Date and time of the system clock.
 struct DATETIME {
     UCHAR hours;      // 0-23
@@ -286,6 +274,9 @@ struct DATETIME {
 // cannot convert (a host year past 65535).
 APIRET DosGetDateTime(DATETIME* dateTime);
 
+// ---------------------------------------------------------------------------
+// File status and directory search (hl/platform/find/)
+// ---------------------------------------------------------------------------
 // Information level of DosQueryPathInfo: the standard record.
 constexpr ULONG FIL_STANDARD = 1;
 
@@ -333,208 +324,6 @@ static_assert(sizeof(FILESTATUS3) == 24);
 // missing or not a directory; ERROR_ACCESS_DENIED; and the path errors
 // ("Path rules"). The record is written only on success.
 APIRET DosQueryPathInfo(PCSZ path, ULONG infoLevel, void* info, ULONG infoSize);
-
-// ---------------------------------------------------------------------------
-// Error reporting: process information, environment, system messages and
-// the targets of the error stream
-// ---------------------------------------------------------------------------
-typedef ULONG HFILE; // an open file or device; the standard handles are 0, 1, 2
-
-constexpr APIRET ERROR_WRITE_FAULT = 29;
-constexpr APIRET ERROR_BROKEN_PIPE = 109;
-constexpr APIRET ERROR_OPEN_FAILED = 110;
-constexpr APIRET ERROR_DISK_FULL = 112;
-constexpr APIRET ERROR_MR_MSG_TOO_LONG = 316;
-constexpr APIRET ERROR_MR_MID_NOT_FOUND = 317;
-constexpr APIRET ERROR_MR_UN_ACC_MSGF = 318;
-constexpr APIRET ERROR_MR_INV_IVCOUNT = 320;
-
-// Process types (PIB::pib_ultype).
-constexpr ULONG PT_FULLSCREEN = 0;
-constexpr ULONG PT_WINDOWABLEVIO = 2;
-constexpr ULONG PT_PM = 3;
-constexpr ULONG PT_DETACHED = 4;
-
-struct TIB2 {
-    ULONG tib2_ultid = 0; // thread ID: 1, the only thread
-    ULONG tib2_ulpri = 0;
-    ULONG tib2_version = 0;
-    USHORT tib2_usMCCount = 0;
-    USHORT tib2_fMCForceFlag = 0;
-};
-struct TIB {
-    void* tib_pexchain = nullptr; // null on this host
-    void* tib_pstack = nullptr;   // null on this host
-    void* tib_pstacklimit = nullptr;
-    TIB2* tib_ptib2 = nullptr;
-    ULONG tib_version = 0;
-    ULONG tib_ordinal = 0; // 1
-};
-struct PIB {
-    ULONG pib_ulpid = 0;
-    ULONG pib_ulppid = 0;
-    ULONG pib_hmte = 0;
-    PCSZ pib_pchcmd = nullptr; // null on this host: use the program's arguments
-    PCSZ pib_pchenv = nullptr; // null on this host: use DosScanEnv
-    ULONG pib_flstatus = 0;
-    ULONG pib_ultype = 0; // PT_DETACHED or PT_WINDOWABLEVIO
-};
-
-// Points `*tib` and `*pib` (either may be null: not asked for) at the
-// thread's and the process's information blocks, filled anew on every call.
-// The process type is PT_DETACHED (4) when the process has no controlling
-// terminal (started with setsid, from a service, a job without a terminal),
-// else PT_WINDOWABLEVIO (2). Always NO_ERROR.
-APIRET DosGetInfoBlocks(TIB** tib, PIB** pib);
-
-// Points `*value` at the value of environment variable `name` inside the
-// process environment (not a copy). NO_ERROR when defined (also when empty),
-// ERROR_ENVVAR_NOT_FOUND when not (also for a name holding "=", which no
-// variable has), ERROR_INVALID_PARAMETER for a null argument (`*value` is
-// left as it was on every failure).
-//   PATH=/bin: DosScanEnv("PATH", &v) => 0, v = "/bin"
-//   A=B=C: DosScanEnv("A", &v) => 0, v = "B=C"; DosScanEnv("A=B", &v) => 203
-APIRET DosScanEnv(PCSZ name, PCSZ* value);
-
-// The system message file: the host's own table of texts, answered under
-// this name in any case, with or without a drive and directory in front.
-constexpr PCSZ PLATFORM_SYSTEM_MESSAGE_FILE = "OSO001.MSG";
-// The most insertion texts one message takes (%1 to %9).
-constexpr ULONG PLATFORM_MAX_INSERTIONS = 9;
-
-// Places system message `number` in `buffer` (`size` bytes): "SYSnnnn: "
-// (the number with at least four digits), the text with its insertion fields
-// filled and a line end ("\n"), then a terminator. A field "%n" (n = 1..9)
-// takes table[n - 1] when n <= count (a null entry is the empty text); a
-// field beyond `count` stays as written. The text is cut to size - 1
-// characters when longer, so the terminator always fits; nothing is written
-// for size 0. `*length` (may be null) is set to the characters placed.
-//   (table {"a.txt"}, 1, buf, 180, 2, "OSO001.MSG")
-//       => 0, "SYS0002: The file a.txt cannot be found.\n"
-//   (nullptr, 0, buf, 180, 2, ...) => 0, "SYS0002: The file %1 cannot be found.\n"
-// Failures place the text of their own code instead and return it:
-//   ERROR_MR_MID_NOT_FOUND (317) for a number the table has no text for
-//       ("SYS0317: The system has no message number 65535 in the message
-//       file OSO001.MSG.\n"); ERROR_MR_UN_ACC_MSGF (318) for another file;
-//   ERROR_MR_INV_IVCOUNT (320) for count > 9; ERROR_INVALID_PARAMETER for a
-//       null table with count > 0 (nothing at all for a null buffer).
-// A found message that had to be cut gives ERROR_MR_MSG_TOO_LONG (316).
-APIRET DosGetMessage(PCSZ const* table, ULONG count, char* buffer, ULONG size, ULONG number,
-                     PCSZ file, ULONG* length);
-
-// Writes `length` bytes to `file`, all of them unless a failure stops it;
-// `*written` (may be null) is set to the bytes written. NO_ERROR;
-// ERROR_INVALID_HANDLE, ERROR_DISK_FULL, ERROR_BROKEN_PIPE or
-// ERROR_WRITE_FAULT; ERROR_INVALID_PARAMETER for a null buffer with a
-// non-zero length.
-// A pipe or socket without a reader gives ERROR_BROKEN_PIPE: the process is
-// not ended by the host's SIGPIPE. On a terminal that puts a carriage return
-// before each line feed itself, a carriage return followed by a line feed
-// within one call is written as the line feed alone, so that the screen gets
-// exactly "\r\n" ("a\r\n" => the screen shows "a\r\n", not "a\r\r\n").
-APIRET DosWrite(HFILE file, const void* buffer, ULONG length, ULONG* written);
-
-// ---------------------------------------------------------------------------
-// Keyboard and screen
-//
-// The keyboard is the controlling terminal ("/dev/tty"). KbdCharIn puts it in
-// non-canonical mode without echo for the one key it reads (signals are still
-// delivered, output is processed as usual) and restores the terminal's own
-// settings as soon as the key is in. While a key is awaited, every signal
-// whose default action ends the process (SIGHUP, SIGINT, SIGQUIT, SIGTERM,
-// SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGABRT, SIGXCPU, SIGXFSZ, SIGVTALRM,
-// SIGPROF, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP, SIGIO, SIGPWR,
-// SIGSTKFLT and SIGRTMIN..SIGRTMAX) first restores the terminal and then ends
-// the process with its default action; a stop (SIGTSTP from Ctrl-Z, SIGTTIN,
-// SIGTTOU) restores the terminal before the process stops. When the process
-// goes on in the foreground (SIGCONT), the settings the terminal has then
-// become the ones to restore, and the mode is entered again; in the
-// background ("bg") the terminal is left alone, and the read stops the
-// process again until it is in the foreground. Only signals left at their
-// default action are taken over, and only while a key is awaited; DosExit
-// restores the terminal too.
-//
-// Without a controlling terminal, a key is one byte of standard input, read
-// through the runtime's standard input stream (std::cin), the stream the
-// value prompt reads its lines from: a line and the keys after it are each
-// taken in the order they stand in the input ("abc\nn": a line "abc", then
-// the key "n").
-// ---------------------------------------------------------------------------
-constexpr APIRET ERROR_READ_FAULT = 30; // the keyboard could not be read
-constexpr APIRET ERROR_HANDLE_EOF = 38; // no key will come: end of input
-
-typedef USHORT HKBD; // keyboard handle; 0 is the default keyboard
-typedef USHORT HVIO; // screen handle; 0 is the default screen
-
-constexpr USHORT IO_WAIT = 0; // KbdCharIn waits for a key
-
-// KBDKEYINFO::fbStatus bits.
-constexpr UCHAR KBDTRF_EXTENDED_CODE = 0x02; // chChar 0 or 0xE0 stands for chScan
-constexpr UCHAR KBDTRF_FINAL_CHAR_IN = 0x40; // the record holds a complete key
-
-// One key as the keyboard reports it.
-struct KBDKEYINFO {
-    UCHAR chChar = 0;    // the character; 0 or 0xE0 for a function or cursor key
-    UCHAR chScan = 0;    // the OS/2 scan code of a function or cursor key, else 0
-    UCHAR fbStatus = 0;  // KBDTRF_ bits
-    UCHAR bNlsShift = 0; // always 0
-    USHORT fsState = 0;  // shift state; always 0 on this host
-    ULONG time = 0;      // milliseconds of a monotonic clock when the key came
-};
-
-// Reads one key into `*key`, waiting for it (`wait` must be IO_WAIT, `kbd`
-// 0). From the terminal, one key press gives one record:
-//   "a" => {'a', 0}        Enter (CR) => {13, 0}      Escape alone => {27, 0}
-//   Up "\e[A" or "\eOA" => {0xE0, 0x48}  (Down 0x50, Left 0x4B, Right 0x4D,
-//   Home 0x47, End 0x4F, PgUp 0x49, PgDn 0x51, Ins 0x52, Del 0x53)
-//   F1 "\eOP" or "\e[11~" => {0, 0x3B} ... F10 => {0, 0x44}
-//   F11 => {0xE0, 0x85}     F12 => {0xE0, 0x86}     Shift-Tab => {0, 0x0F}
-// with KBDTRF_EXTENDED_CODE set for the function and cursor keys. Modifier
-// parameters of a key's sequence ("\e[1;5A", Ctrl-Up) are ignored. Any other
-// complete escape sequence is one key {0, 0} with KBDTRF_EXTENDED_CODE. An
-// escape followed by nothing within 100 ms is the Escape key; followed by a
-// byte that starts no sequence, it is the Escape key and that byte is the
-// next key. A UTF-8 encoded character is one key: its code when below 256
-// ("\xc3\xa9" => {0xE9, 0}), else {0, 0} with KBDTRF_EXTENDED_CODE; any other
-// byte is a key of its own code. The whole sequence of a key is taken from
-// the terminal, so nothing of it is left for the next program.
-// Without a terminal: one byte of standard input, {byte, 0}.
-// NO_ERROR; ERROR_HANDLE_EOF at the end of input; ERROR_READ_FAULT when the
-// read fails; ERROR_INVALID_PARAMETER for a null record or another `wait`;
-// ERROR_INVALID_HANDLE for another keyboard. An interrupted read is retried.
-APIRET KbdCharIn(KBDKEYINFO* key, USHORT wait, HKBD kbd);
-
-// Writes `length` characters of `text` to the terminal directly, not through
-// standard output, so that they stay on the screen when standard output is
-// redirected (`vio` must be 0). Printable characters (0x20-0x7E) and the
-// controls the console acts on (BEL 7, backspace 8, tab 9, line feed 10,
-// carriage return 13) are written; every other code is left out, so the
-// terminal never receives an escape sequence or a stray byte:
-//   "y" => "y"    "\r" => "\r"    "\x1b[2J" => "[2J"    "\xe0" => ""
-// Without a terminal nothing is written and the call succeeds. NO_ERROR;
-// ERROR_WRITE_FAULT when the terminal cannot be written;
-// ERROR_INVALID_PARAMETER for a null text with a length;
-// ERROR_INVALID_HANDLE for another screen.
-APIRET VioWrtTTY(PCSZ text, USHORT length, HVIO vio);
-
-// ---------------------------------------------------------------------------
-// System information
-// ---------------------------------------------------------------------------
-// OS/2 reports major 20 from 2.0 on (2.1 is 20.10, Warp 3 20.30, Warp 4
-// 20.40, 4.5 20.45).
-constexpr ULONG QSV_VERSION_MAJOR = 11;
-constexpr ULONG QSV_VERSION_MINOR = 12;
-
-// Fills `buffer` (`size` bytes) with one ULONG for each index from `first` to
-// `last`. Only the version indexes 11 and 12 are answered, from the setting
-// OS2_VERSION="MAJOR.MINOR" (two decimal numbers of up to 65535, nothing
-// else: "20.45" => {20, 45}, "30.10" => {30, 10}).
-// NO_ERROR; ERROR_INVALID_FUNCTION when OS2_VERSION is not set (the host has
-// no version to report); ERROR_INVALID_PARAMETER for an ill-formed
-// OS2_VERSION ("20", "20.", " 20.0", "20.0x", "70000.0"), an index outside
-// 11-12, `first` above `last` or a null buffer; ERROR_BUFFER_OVERFLOW when
-// `size` is below 4 bytes for each index.
-APIRET DosQuerySysInfo(ULONG first, ULONG last, void* buffer, ULONG size);
 
 // ---------------------------------------------------------------------------
 // Directory search
@@ -649,3 +438,214 @@ APIRET DosFindNext(HDIR hdir, void* buffer, ULONG size, ULONG* count);
 // Ends search `hdir` and frees its handle. ERROR_INVALID_HANDLE for no open
 // search.
 APIRET DosFindClose(HDIR hdir);
+
+// ---------------------------------------------------------------------------
+// Output to files and devices (hl/platform/io/)
+// ---------------------------------------------------------------------------
+// Writes `length` bytes to `file`, all of them unless a failure stops it;
+// `*written` (may be null) is set to the bytes written. NO_ERROR;
+// ERROR_INVALID_HANDLE, ERROR_DISK_FULL, ERROR_BROKEN_PIPE or
+// ERROR_WRITE_FAULT; ERROR_INVALID_PARAMETER for a null buffer with a
+// non-zero length.
+// A pipe or socket without a reader gives ERROR_BROKEN_PIPE: the process is
+// not ended by the host's SIGPIPE. On a terminal that puts a carriage return
+// before each line feed itself, a carriage return followed by a line feed
+// within one call is written as the line feed alone, so that the screen gets
+// exactly "\r\n" ("a\r\n" => the screen shows "a\r\n", not "a\r\r\n").
+APIRET DosWrite(HFILE file, const void* buffer, ULONG length, ULONG* written);
+
+// ---------------------------------------------------------------------------
+// System messages (hl/platform/messages/)
+// ---------------------------------------------------------------------------
+// The system message file: the host's own table of texts, answered under
+// this name in any case, with or without a drive and directory in front.
+constexpr PCSZ PLATFORM_SYSTEM_MESSAGE_FILE = "OSO001.MSG";
+// The most insertion texts one message takes (%1 to %9).
+constexpr ULONG PLATFORM_MAX_INSERTIONS = 9;
+
+// Places system message `number` in `buffer` (`size` bytes): "SYSnnnn: "
+// (the number with at least four digits), the text with its insertion fields
+// filled and a line end ("\n"), then a terminator. A field "%n" (n = 1..9)
+// takes table[n - 1] when n <= count (a null entry is the empty text); a
+// field beyond `count` stays as written. The text is cut to size - 1
+// characters when longer, so the terminator always fits; nothing is written
+// for size 0. `*length` (may be null) is set to the characters placed.
+//   (table {"a.txt"}, 1, buf, 180, 2, "OSO001.MSG")
+//       => 0, "SYS0002: The file a.txt cannot be found.\n"
+//   (nullptr, 0, buf, 180, 2, ...) => 0, "SYS0002: The file %1 cannot be found.\n"
+// Failures place the text of their own code instead and return it:
+//   ERROR_MR_MID_NOT_FOUND (317) for a number the table has no text for
+//       ("SYS0317: The system has no message number 65535 in the message
+//       file OSO001.MSG.\n"); ERROR_MR_UN_ACC_MSGF (318) for another file;
+//   ERROR_MR_INV_IVCOUNT (320) for count > 9; ERROR_INVALID_PARAMETER for a
+//       null table with count > 0 (nothing at all for a null buffer).
+// A found message that had to be cut gives ERROR_MR_MSG_TOO_LONG (316).
+APIRET DosGetMessage(PCSZ const* table, ULONG count, char* buffer, ULONG size, ULONG number,
+                     PCSZ file, ULONG* length);
+
+// ---------------------------------------------------------------------------
+// Keyboard and screen (hl/platform/kbd/)
+//
+// The keyboard is the controlling terminal ("/dev/tty"). KbdCharIn puts it in
+// non-canonical mode without echo for the one key it reads (signals are still
+// delivered, output is processed as usual) and restores the terminal's own
+// settings as soon as the key is in. While a key is awaited, every signal
+// whose default action ends the process (SIGHUP, SIGINT, SIGQUIT, SIGTERM,
+// SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGABRT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+// SIGPROF, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP, SIGIO, SIGPWR,
+// SIGSTKFLT and SIGRTMIN..SIGRTMAX) first restores the terminal and then ends
+// the process with its default action; a stop (SIGTSTP from Ctrl-Z, SIGTTIN,
+// SIGTTOU) restores the terminal before the process stops. When the process
+// goes on in the foreground (SIGCONT), the settings the terminal has then
+// become the ones to restore, and the mode is entered again; in the
+// background ("bg") the terminal is left alone, and the read stops the
+// process again until it is in the foreground. Only signals left at their
+// default action are taken over, and only while a key is awaited; DosExit
+// restores the terminal too.
+//
+// Without a controlling terminal, a key is one byte of standard input, read
+// through the runtime's standard input stream (std::cin), the stream the
+// value prompt reads its lines from: a line and the keys after it are each
+// taken in the order they stand in the input ("abc\nn": a line "abc", then
+// the key "n").
+// ---------------------------------------------------------------------------
+
+typedef USHORT HKBD; // keyboard handle; 0 is the default keyboard
+typedef USHORT HVIO; // screen handle; 0 is the default screen
+
+constexpr USHORT IO_WAIT = 0; // KbdCharIn waits for a key
+
+// KBDKEYINFO::fbStatus bits.
+constexpr UCHAR KBDTRF_EXTENDED_CODE = 0x02; // chChar 0 or 0xE0 stands for chScan
+constexpr UCHAR KBDTRF_FINAL_CHAR_IN = 0x40; // the record holds a complete key
+
+// One key as the keyboard reports it.
+struct KBDKEYINFO {
+    UCHAR chChar = 0;    // the character; 0 or 0xE0 for a function or cursor key
+    UCHAR chScan = 0;    // the OS/2 scan code of a function or cursor key, else 0
+    UCHAR fbStatus = 0;  // KBDTRF_ bits
+    UCHAR bNlsShift = 0; // always 0
+    USHORT fsState = 0;  // shift state; always 0 on this host
+    ULONG time = 0;      // milliseconds of a monotonic clock when the key came
+};
+
+// Reads one key into `*key`, waiting for it (`wait` must be IO_WAIT, `kbd`
+// 0). From the terminal, one key press gives one record:
+//   "a" => {'a', 0}        Enter (CR) => {13, 0}      Escape alone => {27, 0}
+//   Up "\e[A" or "\eOA" => {0xE0, 0x48}  (Down 0x50, Left 0x4B, Right 0x4D,
+//   Home 0x47, End 0x4F, PgUp 0x49, PgDn 0x51, Ins 0x52, Del 0x53)
+//   F1 "\eOP" or "\e[11~" => {0, 0x3B} ... F10 => {0, 0x44}
+//   F11 => {0xE0, 0x85}     F12 => {0xE0, 0x86}     Shift-Tab => {0, 0x0F}
+// with KBDTRF_EXTENDED_CODE set for the function and cursor keys. Modifier
+// parameters of a key's sequence ("\e[1;5A", Ctrl-Up) are ignored. Any other
+// complete escape sequence is one key {0, 0} with KBDTRF_EXTENDED_CODE. An
+// escape followed by nothing within 100 ms is the Escape key; followed by a
+// byte that starts no sequence, it is the Escape key and that byte is the
+// next key. A UTF-8 encoded character is one key: its code when below 256
+// ("\xc3\xa9" => {0xE9, 0}), else {0, 0} with KBDTRF_EXTENDED_CODE; any other
+// byte is a key of its own code. The whole sequence of a key is taken from
+// the terminal, so nothing of it is left for the next program.
+// Without a terminal: one byte of standard input, {byte, 0}.
+// NO_ERROR; ERROR_HANDLE_EOF at the end of input; ERROR_READ_FAULT when the
+// read fails; ERROR_INVALID_PARAMETER for a null record or another `wait`;
+// ERROR_INVALID_HANDLE for another keyboard. An interrupted read is retried.
+APIRET KbdCharIn(KBDKEYINFO* key, USHORT wait, HKBD kbd);
+
+// Writes `length` characters of `text` to the terminal directly, not through
+// standard output, so that they stay on the screen when standard output is
+// redirected (`vio` must be 0). Printable characters (0x20-0x7E) and the
+// controls the console acts on (BEL 7, backspace 8, tab 9, line feed 10,
+// carriage return 13) are written; every other code is left out, so the
+// terminal never receives an escape sequence or a stray byte:
+//   "y" => "y"    "\r" => "\r"    "\x1b[2J" => "[2J"    "\xe0" => ""
+// Without a terminal nothing is written and the call succeeds. NO_ERROR;
+// ERROR_WRITE_FAULT when the terminal cannot be written;
+// ERROR_INVALID_PARAMETER for a null text with a length;
+// ERROR_INVALID_HANDLE for another screen.
+APIRET VioWrtTTY(PCSZ text, USHORT length, HVIO vio);
+
+// ---------------------------------------------------------------------------
+// Desktop object store (hl/platform/store/: Workplace Shell object services)
+//
+// The objects live in one SQLite file per user (OS2_DESKTOP_DB, which may be
+// a symbolic link), created by the first change with mode 0600 and folders
+// of mode 0700 whatever the umask, with a rollback journal and the
+// well-known objects:
+// "<WP_DESKTOP>" (WPDesktop, "Desktop", 255189) and on it the folders
+// "<WP_OS2SYS>", "<WP_CONFIG>", "<WP_PROMPTS>", "<WP_INFO>", "<WP_NOWHERE>",
+// "<WP_TEMPS>" (WPFolder), "<WP_DRIVES>" (WPDrives), "<WP_START>"
+// (WPStartup). Handles: 0x3xxxx for file-system objects, 0x2xxxx for the
+// others; never 0, never with a zero low byte, never handed out twice.
+// Several processes may change the store at once: every change waits up to
+// a few seconds for another one's lock, also while several writers create
+// the store together. Every call waits about 5 s in all for locks other
+// processes hold, whatever the lock, then gives 0 or false and changes
+// nothing. A query writes no file and needs read access to the store's file
+// only.
+// ---------------------------------------------------------------------------
+constexpr ULONG CO_FAILIFEXISTS = 0;
+constexpr ULONG CO_REPLACEIFEXISTS = 1;
+constexpr ULONG CO_UPDATEIFEXISTS = 2;
+
+// The longest object ID accepted, angle brackets included.
+constexpr size_t WP_MAX_OBJECTID = 255;
+
+// Handle of the object whose OBJECTID is `objectId`; 0 when there is none,
+// the ID is ill-formed (not "<" text ">", longer than WP_MAX_OBJECTID, or
+// holding a control character, ";" or a further "<" or ">") or the store
+// cannot be read. Never creates the store and never blocks; without one the
+// well-known objects answer: no file, a path that is no regular file (FIFO,
+// socket, device, directory), a file whose creator stopped before it made
+// the tables, or a store left with a hot journal that only a change may roll
+// back (then the stored objects answer 0 until one does).
+//   WinQueryObject("<WP_DESKTOP>") => 255189
+HOBJECT WinQueryObject(PCSZ objectId);
+
+// Creates an object of a known Workplace Shell class in `location` (the ID
+// of an existing folder object, or the path of an existing directory).
+// "OBJECTID=<X>;" in `setup` gives it that ID; when the ID exists, `flags`
+// decide: CO_FAILIFEXISTS creates nothing (0), CO_REPLACEIFEXISTS replaces
+// it (new handle; a well-known object is never replaced), CO_UPDATEIFEXISTS
+// applies `setup` to it and returns its handle; other flags give 0.
+// Every "KEY=value;" entry of `setup` is stored (keys upper-cased, blanks
+// and tabs around them ignored, values kept as written; a later entry for a
+// key wins; TITLE also renames; a null `setup` is the empty
+// text). Returns the handle, 0 when nothing was created. One transaction.
+HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, ULONG flags);
+
+// Applies `setup` to the object `handle` (TITLE renames it, OBJECTID gives it
+// a new ID when that ID is free; a null `setup` applies nothing). False for
+// an unknown handle, an ill-formed setup or a taken ID; nothing is half
+// applied. One transaction.
+BOOL WinSetObjectData(HOBJECT handle, PCSZ setup);
+
+// Why the last object service call failed. Each failing WinQueryObject,
+// WinCreateObject or WinSetObjectData records an error ID: the severity in
+// the high 16 bits (SEVERITY_ERROR), the Workplace Shell error number in the
+// low 16 bits. WinGetLastError returns the ID recorded last and clears it;
+// 0 when no call failed since. The anchor block is not looked at: a process
+// has one (NULLHANDLE will do).
+//   WinSetObjectData(7, "A=1;") fails => WinGetLastError(NULLHANDLE)
+//       == 0x00081714 (SEVERITY_ERROR, WPERR_OBJECT_NOT_FOUND), then 0
+typedef ULONG HAB;     // anchor block handle
+typedef ULONG ERRORID; // severity << 16 | error number
+constexpr HAB NULLHANDLE = 0;
+constexpr ULONG SEVERITY_ERROR = 0x0008;
+ERRORID WinGetLastError(HAB hab);
+
+// The error numbers the object services record (the low 16 bits):
+constexpr ULONG WPERR_INVALID_CLASS = 0x1701;    // not a known class
+constexpr ULONG WPERR_SEMAPHORE_ERROR = 0x1704;  // another process held the
+                                                 // store's lock past the
+                                                 // busy timeout
+constexpr ULONG WPERR_INI_FILE_WRITE = 0x1711;   // the store cannot be
+                                                 // written (or created)
+constexpr ULONG WPERR_INVALID_FOLDER = 0x1712;   // no such location
+constexpr ULONG WPERR_BUFFER_OVERFLOW = 0x1713;  // the object's settings
+                                                 // would grow too long
+constexpr ULONG WPERR_OBJECT_NOT_FOUND = 0x1714; // no such object (also: the
+                                                 // store cannot be read)
+constexpr ULONG WPERR_INVALID_BUFFER = 0x1717;   // an ill-formed setup string
+constexpr ULONG WPERR_ALREADY_EXISTS = 0x1718;   // the object ID is taken
+constexpr ULONG WPERR_INVALID_FLAGS = 0x1719;    // creation flags above 2
+constexpr ULONG WPERR_INVALID_OBJECTID = 0x1720; // an ill-formed object ID
