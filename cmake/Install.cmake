@@ -1,40 +1,70 @@
 # Installation and packaging.
 #
-# `cmake --install` puts in place two components:
+# `cmake --install` puts in place three components:
 #   Runtime      bin/hl and bin/tw and their manual pages,
 #                share/man/man1/hl.1.gz and tw.1.gz
-#   Development  the support library as one static archive,
-#                lib/<triplet>/libhl.a; its public headers, one a folder,
-#                under include/hl/ (include/hl/text/cstring.h ...); a CMake
-#                package, lib/<triplet>/cmake/hl/ (find_package(hl) gives the
-#                imported target hl::hl, which brings SQLite along); a
-#                pkg-config file, lib/<triplet>/pkgconfig/hl.pc
+#   Libraries    the support library as a shared object,
+#                lib/<triplet>/libhl.so.1.0.0 with its SONAME link libhl.so.1
+#   Development  the library's link name lib/<triplet>/libhl.so and its
+#                static archive lib/<triplet>/libhl.a; its public headers,
+#                one a folder, under include/hl/ (include/hl/text/cstring.h
+#                ...); a CMake package, lib/<triplet>/cmake/hl/
+#                (find_package(hl) gives the imported targets hl::hl, the
+#                shared library, and hl::hl_static, the archive, which brings
+#                SQLite along); a pkg-config file, lib/<triplet>/pkgconfig/hl.pc
 # and with each its copyright file and changelogs in share/doc/<package>/.
 # Consumers put <prefix>/include on the include path (the standard one for
 # /usr) and write #include <hl/text/cstring.h>, as the library's own sources
 # do.
 #
-# `cpack -G DEB` makes one Debian package a component: "hl" (the command) and
-# "libhl-dev" (the library).
+# `cpack -G DEB` makes one Debian package a component: "hl" (the commands),
+# "libhl1" (the shared library, named by its SONAME) and "libhl-dev" (what
+# programs build with).
 include(CMakePackageConfigHelpers)
 
 # The library folders, lowest first; command/ stays private to the command.
 set(HL_LIBRARY_FOLDERS platform text time errors console files desktop)
 set(HL_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/hl)
 set(HL_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# The shared library's package, named by its SONAME (libhl.so.1).
+set(HL_LIB_PACKAGE libhl${PROJECT_VERSION_MAJOR})
 
-# --- The one static library: the objects of every library folder ------------
+# --- The library: one archive and one shared object of every library folder -
+# Both are made of the same objects, compiled as position-independent code
+# so that they may go into the shared object. The library calls its own
+# routines directly (-fno-semantic-interposition): a program cannot replace
+# one of them for the library's own calls, which keeps the code the compiler
+# makes for the static commands as it is without PIC.
 set(hl_objects)
 foreach(folder ${HL_LIBRARY_FOLDERS})
+    set_target_properties(hl_${folder} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_compile_options(hl_${folder} PRIVATE -fno-semantic-interposition)
     list(APPEND hl_objects $<TARGET_OBJECTS:hl_${folder}>)
 endforeach()
 add_library(libhl STATIC ${hl_objects})
-set_target_properties(libhl PROPERTIES OUTPUT_NAME hl EXPORT_NAME hl LINKER_LANGUAGE CXX)
+set_target_properties(libhl PROPERTIES OUTPUT_NAME hl EXPORT_NAME hl_static LINKER_LANGUAGE CXX)
+add_library(libhl_shared SHARED ${hl_objects})
+set_target_properties(libhl_shared PROPERTIES OUTPUT_NAME hl EXPORT_NAME hl LINKER_LANGUAGE CXX
+                      VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+
+# The shared object exports the public names only, each in the version node
+# HL_<major> (cmake/ExportMap.cmake writes the linker's version script from
+# tests/install/public_symbols.txt); every other symbol, hl_internal's and
+# the C++ runtime's instantiations, stays local to it. It needs SQLite and
+# the C and C++ runtimes and names them (NEEDED); nothing else.
+include(${PROJECT_SOURCE_DIR}/cmake/ExportMap.cmake)
+hl_export_map(${PROJECT_SOURCE_DIR}/tests/install/public_symbols.txt
+              HL_${PROJECT_VERSION_MAJOR} ${PROJECT_BINARY_DIR}/libhl.map)
+set_target_properties(libhl_shared PROPERTIES LINK_DEPENDS ${PROJECT_BINARY_DIR}/libhl.map)
+target_link_options(libhl_shared PRIVATE "LINKER:--version-script=${PROJECT_BINARY_DIR}/libhl.map"
+                    "LINKER:--no-undefined" "LINKER:--as-needed")
+target_link_libraries(libhl_shared PRIVATE PkgConfig::SQLITE3 Threads::Threads)
+
 # The public headers: one a folder, under the source root's hl/, so they
 # install as they lie: include/hl/<folder>/<header>.h.
 # The folders' private headers, the platform families' internal headers and
 # their test seams (platform/<family>/testing.h) stay behind.
-target_sources(libhl PUBLIC FILE_SET HEADERS BASE_DIRS ${HL_INCLUDE_ROOT} FILES
+target_sources(libhl_shared PUBLIC FILE_SET HEADERS BASE_DIRS ${HL_INCLUDE_ROOT} FILES
                hl/platform/os2.h
                hl/text/cstring.h
                hl/time/datetime.h
@@ -42,9 +72,13 @@ target_sources(libhl PUBLIC FILE_SET HEADERS BASE_DIRS ${HL_INCLUDE_ROOT} FILES
                hl/console/console.h
                hl/files/files.h
                hl/desktop/desktop.h)
+target_include_directories(libhl INTERFACE $<BUILD_INTERFACE:${HL_INCLUDE_ROOT}>
+                                           $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_compile_features(libhl INTERFACE cxx_std_17)
+target_compile_features(libhl_shared INTERFACE cxx_std_17)
+# A program linked with the archive links SQLite and the threads, too.
 target_link_libraries(libhl INTERFACE $<BUILD_INTERFACE:PkgConfig::SQLITE3>
-                                           $<INSTALL_INTERFACE:SQLite::SQLite3>)
+                                      $<INSTALL_INTERFACE:SQLite::SQLite3>)
 # The walk's read-ahead runs threads (in the C library itself on current
 # glibc; -pthread for the others).
 target_link_libraries(libhl INTERFACE $<BUILD_INTERFACE:Threads::Threads>
@@ -86,9 +120,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/hl.lintian-overrides
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/libhl-dev.lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME libhl-dev
         COMPONENT Development)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/${HL_LIB_PACKAGE}.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${HL_LIB_PACKAGE}
+        COMPONENT Libraries)
 
 # The copyright file and the changelogs Debian asks of every package.
-foreach(package_component hl:Runtime libhl-dev:Development)
+foreach(package_component hl:Runtime ${HL_LIB_PACKAGE}:Libraries libhl-dev:Development)
     string(REPLACE ":" ";" pair ${package_component})
     list(GET pair 0 package)
     list(GET pair 1 component)
@@ -97,8 +134,12 @@ foreach(package_component hl:Runtime libhl-dev:Development)
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
 endforeach()
 
-# --- Development: library, public headers, CMake package, pkg-config ---------
-install(TARGETS libhl EXPORT hlTargets
+# --- Libraries: the shared object and its SONAME link ------------------------
+# --- Development: its link name, the archive, public headers, CMake package,
+#     pkg-config
+install(TARGETS libhl_shared libhl EXPORT hlTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Libraries
+                NAMELINK_COMPONENT Development
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
         FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 
@@ -114,10 +155,11 @@ install(FILES ${PROJECT_BINARY_DIR}/hlConfig.cmake ${PROJECT_BINARY_DIR}/hlConfi
 # hl.pc, written when it is installed: installed to /usr (the Debian
 # package) it says prefix=/usr, so that pkg-config leaves out the system's
 # include and library folders; installed anywhere else it finds its prefix
-# from its own place, so the tree may be moved. The library exists only as
-# a static archive, so SQLite is a plain requirement and the threads' flag
-# is among its Libs: `pkg-config --cflags --libs hl` gives all a program
-# needs to link.
+# from its own place, so the tree may be moved. `pkg-config --cflags --libs
+# hl` links the shared library, which brings its own needs; `pkg-config
+# --static --libs hl` adds what a link with the archive needs besides
+# (SQLite, the threads): the linker takes libhl.a where it is told to take
+# archives (-static, or -Wl,-Bstatic before the flags).
 file(RELATIVE_PATH hl_pc_to_prefix /prefix/${HL_INSTALL_PKGCONFIGDIR} /prefix)
 string(REGEX REPLACE "/$" "" hl_pc_to_prefix "${hl_pc_to_prefix}")
 set(hl_pc_relocatable "\\\${pcfiledir}/${hl_pc_to_prefix}")
@@ -130,9 +172,10 @@ file(WRITE ${PROJECT_BINARY_DIR}/hl.pc.in
      "Description: Support library of hl: texts, paths, time, directory walk, error stream, "
      "desktop objects (C++17 or later)\n"
      "Version: ${PROJECT_VERSION}\n"
-     "Requires: ${HL_PC_REQUIRES}\n"
+     "Requires.private: ${HL_PC_REQUIRES}\n"
      "Cflags: -I\${includedir}\n"
-     "Libs: -L\${libdir} -lhl -pthread\n")
+     "Libs: -L\${libdir} -lhl\n"
+     "Libs.private: -pthread\n")
 install(CODE "
     if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
         set(hl_pc_prefix /usr)
@@ -158,7 +201,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_IGNORE_FILES "/build/" "/[.]git/" "/fuzz/out/" "/fuzz/corpus-work/")
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL Runtime Development)
+set(CPACK_COMPONENTS_ALL Runtime Libraries Development)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
@@ -173,38 +216,69 @@ string(CONCAT CPACK_DEBIAN_RUNTIME_DESCRIPTION
     "with it as its exit status (its low byte), so that scripts can use it.\n"
     "tw OBJECT SETUP changes the object's settings by handle or object ID.\n"
     "The objects live in a per-user SQLite database.")
+# What a dynamically linked program of the packages needs: dpkg-shlibdeps
+# finds it where it is installed (dpkg-dev).
+find_program(HL_DPKG_SHLIBDEPS dpkg-shlibdeps)
+set(HL_SHARED_DEPENDS "libc6, libgcc-s1, libstdc++6, libsqlite3-0")
+# CPack's post-build script finishes the packages where CPack has no setting
+# for what Debian asks (see the script).
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/FinishDebs.cmake)
 if(HL_STATIC)
     # The command is linked statically: it needs no other package, and its
     # package names the source packages whose code it embeds in Built-Using,
-    # as Debian asks of static links. CPack has no such field: the script
-    # cmake/AddBuiltUsing.cmake adds it to the package CPack made.
+    # as Debian asks of static links.
     set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "")
     include(${PROJECT_SOURCE_DIR}/cmake/BuiltUsing.cmake)
     hl_static_archives(hl_archives)
-    hl_built_using(HL_BUILT_USING ${hl_archives})
-    if(HL_BUILT_USING)
-        set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/AddBuiltUsing.cmake)
-        set(CPACK_HL_BUILT_USING "${HL_BUILT_USING}")
-    endif()
+    hl_built_using(CPACK_HL_BUILT_USING ${hl_archives})
+elseif(HL_DPKG_SHLIBDEPS)
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 else()
-    find_program(HL_DPKG_SHLIBDEPS dpkg-shlibdeps)
-    if(HL_DPKG_SHLIBDEPS)
-        set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
-    else()
-        set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libsqlite3-0")
-    endif()
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "${HL_SHARED_DEPENDS}")
 endif()
 
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libhl-dev)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-# The library is static: programs that link it link SQLite, too. SQLite's pkg-config file asks for -lz in a
-# static link (pkg-config --static).
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${HL_DEV_DEPENDS}")
-string(CONCAT CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
-    "Support library of hl (static library and headers)\n"
+# libhl1: the shared object, named by its SONAME. Its control files: the
+# shlibs file (CPack writes it: "libhl 1 libhl1 (>= version)"), the trigger
+# that has dpkg run ldconfig, and the symbols file, which the post-build
+# script writes with dpkg-gensymbols from the library and the template
+# packaging/libhl1.symbols (tools/update-symbols writes that).
+set(CPACK_DEBIAN_LIBRARIES_PACKAGE_NAME ${HL_LIB_PACKAGE})
+set(CPACK_DEBIAN_LIBRARIES_PACKAGE_SECTION libs)
+if(HL_DPKG_SHLIBDEPS)
+    set(CPACK_DEBIAN_LIBRARIES_PACKAGE_SHLIBDEPS ON)
+else()
+    set(CPACK_DEBIAN_LIBRARIES_PACKAGE_DEPENDS "${HL_SHARED_DEPENDS}")
+endif()
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/${HL_LIB_PACKAGE}.triggers
+               ${PROJECT_BINARY_DIR}/debian/${HL_LIB_PACKAGE}/triggers COPYONLY)
+set(CPACK_DEBIAN_LIBRARIES_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_BINARY_DIR}/debian/${HL_LIB_PACKAGE}/triggers)
+set(CPACK_DEBIAN_LIBRARIES_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_HL_SYMBOLS_TEMPLATE ${PROJECT_SOURCE_DIR}/packaging/${HL_LIB_PACKAGE}.symbols)
+string(CONCAT CPACK_DEBIAN_LIBRARIES_DESCRIPTION
+    "Support library of hl (shared library)\n"
     "Texts and paths, date and time, a wildcard directory walk, an error\n"
     "stream with system messages, and desktop objects, on a host layer that\n"
-    "offers OS/2-style services on POSIX and SQLite. Comes with a CMake\n"
-    "package (find_package(hl), target hl::hl) and a pkg-config file (hl).")
+    "offers OS/2-style services on POSIX and SQLite.\n"
+    "This package holds the shared library that programs built with\n"
+    "libhl-dev run with.")
+
+# libhl-dev: what programs build with. It brings the shared library of the
+# same version along and, for programs that link the archive, SQLite's
+# development files (SQLite's pkg-config file asks for -lz in a static link).
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libhl-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+    "${HL_LIB_PACKAGE} (= ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}), ${HL_DEV_DEPENDS}")
+string(CONCAT CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+    "Support library of hl (development files)\n"
+    "Texts and paths, date and time, a wildcard directory walk, an error\n"
+    "stream with system messages, and desktop objects, on a host layer that\n"
+    "offers OS/2-style services on POSIX and SQLite. Holds the headers, the\n"
+    "shared library's link name and the static library, a CMake package\n"
+    "(find_package(hl): targets hl::hl and hl::hl_static) and a pkg-config\n"
+    "file (hl).")
 
 include(CPack)
