@@ -36,8 +36,11 @@ foreach(deb ${CPACK_PACKAGE_FILES})
     else()
         find_program(HL_DPKG_GENSYMBOLS dpkg-gensymbols REQUIRED)
         # -c4: any symbol or library more or less than the template lists
-        # fails.
-        execute_process(COMMAND ${HL_DPKG_GENSYMBOLS} -v${CPACK_PACKAGE_VERSION} -p${package}
+        # fails. The version is the package's own, with its revision: given
+        # the upstream version alone, dpkg-gensymbols lets a symbol the
+        # template gives that version go missing without notice.
+        set(version ${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+        execute_process(COMMAND ${HL_DPKG_GENSYMBOLS} -v${version} -p${package}
                                 -P${tree} -I${CPACK_HL_SYMBOLS_TEMPLATE}
                                 -O${tree}/DEBIAN/symbols -c4
                         RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)

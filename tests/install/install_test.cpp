@@ -47,6 +47,7 @@ const std::set<std::string> INSTALLED_FILES = {
     "share/man/man1/hl.1.gz",
     "share/lintian/overrides/hl",
     "share/lintian/overrides/libhl-dev",
+    "share/lintian/overrides/libhl1",
     "share/man/man1/tw.1.gz",
     "share/doc/hl/copyright",
     "share/doc/hl/changelog.gz",
@@ -54,7 +55,13 @@ const std::set<std::string> INSTALLED_FILES = {
     "share/doc/libhl-dev/copyright",
     "share/doc/libhl-dev/changelog.gz",
     "share/doc/libhl-dev/changelog.Debian.gz",
+    "share/doc/libhl1/copyright",
+    "share/doc/libhl1/changelog.gz",
+    "share/doc/libhl1/changelog.Debian.gz",
     "lib/" HL_LIBARCH "/libhl.a",
+    "lib/" HL_LIBARCH "/libhl.so",
+    "lib/" HL_LIBARCH "/libhl.so.1",
+    "lib/" HL_LIBARCH "/libhl.so.1.0.0",
     "include/hl/platform/os2.h",
     "include/hl/text/cstring.h",
     "include/hl/time/datetime.h",
@@ -108,8 +115,65 @@ std::vector<std::string> Words(const std::string& text) {
 std::set<std::string> FilesBelow(const std::string& root) {
     std::set<std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(root))
-        if (!e.is_directory()) files.insert(fs::relative(e.path(), root).string());
+        if (!e.is_directory()) files.insert(e.path().lexically_relative(root).string());
     return files;
+}
+
+// The names tests/install/public_symbols.txt lists.
+std::set<std::string> PublicNames() {
+    std::set<std::string> names;
+    std::istringstream in(ReadFile(hlinstall::SourceDir() + "/tests/install/public_symbols.txt"));
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') names.insert(line);
+    return names;
+}
+
+// The listed name a demangled symbol belongs to, or "" for none: the name
+// itself (a variable, a routine with its parameters), a member of a listed
+// class (CException::GetText counts as CException) or its vtable and type
+// information.
+std::string PublicNameOf(const std::string& symbol, const std::set<std::string>& names) {
+    std::string base = symbol.substr(0, symbol.find('('));
+    for (const char* prefix : {"typeinfo for ", "typeinfo name for ", "vtable for "})
+        if (base.rfind(prefix, 0) == 0) base = base.substr(strlen(prefix));
+    const std::string owner = base.substr(0, base.find("::"));
+    if (names.count(base)) return base;
+    if (names.count(owner)) return owner;
+    return "";
+}
+
+// The symbols `file` defines, demangled, as nm lists them:
+// "<address> <type> <name>", one a line.
+std::string DefinedSymbols(const std::string& file, bool dynamic = false) {
+    std::vector<std::string> argv{HL_NM, "--defined-only", "--extern-only", "--demangle"};
+    if (dynamic) argv.push_back("--dynamic");
+    argv.push_back(file);
+    RunResult r;
+    EXPECT_TRUE(Succeeds(argv, {}, &r));
+    return r.out;
+}
+
+// The program's dynamic section as readelf shows it; empty for a static
+// program.
+std::string DynamicSection(const std::string& program) {
+    RunResult r;
+    EXPECT_TRUE(Succeeds({HL_READELF, "--dynamic", "--wide", program}, {}, &r));
+    return r.out;
+}
+
+// How a consumer links the library: the shared object, or the archive.
+struct Linkage {
+    const char* name;
+    bool shared;
+};
+const Linkage LINKAGES[] = {{"shared", true}, {"static", false}};
+
+// The consumer needs the shared library exactly when it was linked with it.
+void ExpectLinkage(const std::string& program, const Linkage& linkage) {
+    const bool needsIt =
+        DynamicSection(program).find("(NEEDED)             Shared library: [libhl.so.1]") !=
+        std::string::npos;
+    EXPECT_EQ(needsIt, linkage.shared) << program;
 }
 
 // Compiles the consumer with the compiler alone: its sources, then `flags`
@@ -123,6 +187,43 @@ std::set<std::string> FilesBelow(const std::string& root) {
         argv.push_back(w);
     argv.insert(argv.end(), {"-o", output});
     return Succeeds(argv, Long());
+}
+
+// Builds the consumer `program` with the compiler and the flags of the hl.pc
+// in `pcDir` (its prefix set to `prefix` when that is given): for the shared
+// library the plain flags, with the library's folder as the program's run
+// path; for the archive the static flags, linked statically.
+::testing::AssertionResult BuildConsumerWithPkgConfig(const std::string& pcDir,
+                                                      const std::string& prefix,
+                                                      const Linkage& linkage,
+                                                      const std::string& program) {
+    RunOptions pc;
+    pc.env = {{"PKG_CONFIG_PATH", pcDir}};
+    std::vector<std::string> query{HL_PKG_CONFIG};
+    if (!prefix.empty()) query.push_back("--define-variable=prefix=" + prefix);
+    RunResult libdir;
+    std::vector<std::string> argv = query;
+    argv.insert(argv.end(), {"--variable=libdir", "hl"});
+    if (auto ok = Succeeds(argv, pc, &libdir); !ok) return ok;
+    argv = query;
+    if (!linkage.shared) argv.push_back("--static");
+    argv.insert(argv.end(), {"--cflags", "--libs", "hl", "sqlite3"});
+    RunResult flags;
+    if (auto ok = Succeeds(argv, pc, &flags); !ok) return ok;
+    const std::string extra =
+        linkage.shared ? " -Wl,-rpath," + Words(libdir.out).at(0) : std::string(" -static");
+    return CompileConsumer(program, flags.out + extra);
+}
+
+// Builds the consumer project in `dir` with CMake against the hl package
+// under `prefix`.
+::testing::AssertionResult BuildConsumerWithCMake(const std::string& prefix, const Linkage& linkage,
+                                                  const std::string& dir) {
+    auto ok = Succeeds({HL_CMAKE, "-G", "Ninja", "-S", hlinstall::ConsumerDir(), "-B", dir,
+                        "-DCMAKE_PREFIX_PATH=" + prefix, "-DCMAKE_CXX_COMPILER=" HL_CXX,
+                        std::string("-DCONSUMER_STATIC=") + (linkage.shared ? "OFF" : "ON")},
+                       Long());
+    return ok ? Succeeds({HL_CMAKE, "--build", dir}, Long()) : ok;
 }
 
 // Runs a consumer program in the fresh folder `dir`: drive E: holds the files
@@ -222,38 +323,21 @@ TEST_F(Installed, TreeHoldsTheCommandItsPageTheLibraryAndThePublicHeadersOnly) {
 // library's named routines and variables and the OS/2 and Workplace Shell
 // services (tests/install/public_symbols.txt lists them).
 TEST_F(Installed, ArchiveDefinesOnlyTheNamedApiOutsideTheInternalNamespace) {
-    std::set<std::string> allowed;
-    {
-        std::istringstream in(
-            ReadFile(hlinstall::SourceDir() + "/tests/install/public_symbols.txt"));
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty() && line[0] != '#') allowed.insert(line);
-    }
-    RunResult r;
-    ASSERT_TRUE(Succeeds({HL_NM, "--defined-only", "--extern-only", "--demangle",
-                          prefix_ + "/lib/" HL_LIBARCH "/libhl.a"},
-                         {}, &r));
+    const std::set<std::string> allowed = PublicNames();
     std::set<std::string> strays;
-    std::istringstream lines(r.out);
+    std::istringstream lines(DefinedSymbols(prefix_ + "/lib/" HL_LIBARCH "/libhl.a"));
     for (std::string line; std::getline(lines, line);) {
         // "<address> <type> <name>"; weak (W, V) and unique (u) symbols are the
         // compiler's template and inline instantiations.
         if (line.size() < 20 || line[16] != ' ' || line[18] != ' ') continue; // "file.o:"
         if (line[17] == 'W' || line[17] == 'V' || line[17] == 'u') continue;
-        std::string name = line.substr(19);
-        if (name.rfind("hl_internal::", 0) == 0) continue;
-        for (const char* prefix : {"typeinfo for hl_internal::", "typeinfo name for hl_internal::",
-                                   "vtable for hl_internal::", "guard variable for hl_internal::"})
-            if (name.rfind(prefix, 0) == 0) name.clear();
-        if (name.empty()) continue;
-        const std::string base = name.substr(0, name.find('('));
-        // Members of the named classes (CException::GetText) count as the class.
-        const std::string owner = base.substr(0, base.find("::"));
-        if (allowed.count(base) || allowed.count(owner)) continue;
-        for (const char* prefix : {"typeinfo for ", "typeinfo name for ", "vtable for "})
-            if (base.rfind(prefix, 0) == 0 && allowed.count(base.substr(strlen(prefix))))
-                name.clear();
-        if (!name.empty()) strays.insert(name);
+        const std::string name = line.substr(19);
+        bool internal = false;
+        for (const char* prefix :
+             {"hl_internal::", "typeinfo for hl_internal::", "typeinfo name for hl_internal::",
+              "vtable for hl_internal::", "guard variable for hl_internal::"})
+            internal = internal || name.rfind(prefix, 0) == 0;
+        if (!internal && PublicNameOf(name, allowed).empty()) strays.insert(name);
     }
     EXPECT_TRUE(strays.empty()) << [&] {
         std::string list;
@@ -263,6 +347,45 @@ TEST_F(Installed, ArchiveDefinesOnlyTheNamedApiOutsideTheInternalNamespace) {
     }();
 }
 
+// The shared library, named by its major version, exports every listed name
+// and nothing else, each in the version node HL_1: no internal routine, no
+// instantiation of the C++ runtime. It is position-independent code
+// throughout (no text relocations) and needs SQLite of its own.
+TEST_F(Installed, SharedLibraryExportsThePublicNamesOnly) {
+    const std::string lib = prefix_ + "/lib/" HL_LIBARCH "/";
+    EXPECT_EQ(fs::read_symlink(lib + "libhl.so"), "libhl.so.1");
+    EXPECT_EQ(fs::read_symlink(lib + "libhl.so.1"), "libhl.so.1.0.0");
+    const std::string dynamic = DynamicSection(lib + "libhl.so.1.0.0");
+    EXPECT_NE(dynamic.find("(SONAME)             Library soname: [libhl.so.1]"), std::string::npos)
+        << dynamic;
+    EXPECT_NE(dynamic.find("(NEEDED)             Shared library: [libsqlite3.so.0]"),
+              std::string::npos)
+        << dynamic;
+    EXPECT_EQ(dynamic.find("TEXTREL"), std::string::npos) << dynamic;
+
+    const std::set<std::string> allowed = PublicNames();
+    std::set<std::string> exported, strays;
+    std::istringstream lines(DefinedSymbols(lib + "libhl.so.1.0.0", true));
+    for (std::string line; std::getline(lines, line);) {
+        const std::vector<std::string> w = Words(line);
+        if (w.size() == 3 && w[1] == "A" && w[2] == "HL_1") continue; // the version node
+        const size_t at = line.rfind("@@HL_1");
+        const std::string name = line.substr(19, at == std::string::npos ? at : at - 19);
+        const std::string owner = PublicNameOf(name, allowed);
+        if (owner.empty() || at == std::string::npos || at + 6 != line.size())
+            strays.insert(line.substr(17));
+        else
+            exported.insert(owner);
+    }
+    EXPECT_TRUE(strays.empty()) << [&] {
+        std::string list;
+        for (const auto& s : strays)
+            list += "  " + s + "\n";
+        return "exported but not a listed name of HL_1:\n" + list;
+    }();
+    EXPECT_EQ(exported, allowed);
+}
+
 // The archive holds no test seam. The test library hl_platform_testing
 // defines every routine the platform's testing.h headers declare, and the
 // archive defines none of what that library defines (nor any __wrap_
@@ -270,10 +393,7 @@ TEST_F(Installed, ArchiveDefinesOnlyTheNamedApiOutsideTheInternalNamespace) {
 TEST_F(Installed, ArchiveHoldsNoTestSeam) {
     auto defined = [](const std::string& archive) {
         std::set<std::string> names;
-        RunResult r;
-        EXPECT_TRUE(
-            Succeeds({HL_NM, "--defined-only", "--extern-only", "--demangle", archive}, {}, &r));
-        std::istringstream lines(r.out);
+        std::istringstream lines(DefinedSymbols(archive));
         for (std::string line; std::getline(lines, line);) {
             // "<address> <type> <name>"; weak (W, V) and unique (u) symbols
             // are the compiler's template and inline instantiations.
@@ -311,69 +431,92 @@ TEST_F(Installed, ArchiveHoldsNoTestSeam) {
     }
 }
 
+// The consumer builds against the installed tree with either form of the
+// library, through the CMake package (hl::hl, hl::hl_static) and through
+// pkg-config, and runs.
 TEST_F(Installed, ConsumerBuildsWithTheCMakePackage) {
-    std::string build = Dir("consumer-cmake");
-    ASSERT_TRUE(Succeeds({HL_CMAKE, "-G", "Ninja", "-S", hlinstall::ConsumerDir(), "-B", build,
-                          "-DCMAKE_PREFIX_PATH=" + prefix_, "-DCMAKE_CXX_COMPILER=" HL_CXX},
-                         Long()));
-    ASSERT_TRUE(Succeeds({HL_CMAKE, "--build", build}, Long()));
-    ExpectConsumerRuns(build + "/consumer", Dir("run-cmake"));
+    for (const Linkage& linkage : LINKAGES) {
+        SCOPED_TRACE(linkage.name);
+        const std::string build = Dir(std::string("consumer-cmake-") + linkage.name);
+        ASSERT_TRUE(BuildConsumerWithCMake(prefix_, linkage, build));
+        ExpectLinkage(build + "/consumer", linkage);
+        ExpectConsumerRuns(build + "/consumer", Dir(std::string("run-cmake-") + linkage.name));
+    }
 }
 
 TEST_F(Installed, ConsumerBuildsWithPkgConfig) {
+    const std::string pcDir = prefix_ + "/lib/" HL_LIBARCH "/pkgconfig";
     RunOptions pc;
-    pc.env = {{"PKG_CONFIG_PATH", prefix_ + "/lib/" HL_LIBARCH "/pkgconfig"}};
+    pc.env = {{"PKG_CONFIG_PATH", pcDir}};
+    // SQLite is what a static link needs besides the archive; the shared
+    // library names it itself.
     RunResult r;
     ASSERT_TRUE(Succeeds({HL_PKG_CONFIG, "--print-requires", "hl"}, pc, &r));
+    EXPECT_EQ(r.out, "");
+    ASSERT_TRUE(Succeeds({HL_PKG_CONFIG, "--print-requires-private", "hl"}, pc, &r));
     std::string required = std::string(HL_PC_REQUIRES) + "\n"; // one a line
     std::replace(required.begin(), required.end(), ' ', '\n');
     EXPECT_EQ(r.out, required);
-    // The archive is the only form of the library, so the plain link line is
-    // complete.
-    ASSERT_TRUE(Succeeds({HL_PKG_CONFIG, "--cflags", "--libs", "hl"}, pc, &r));
-    std::string program = Dir("consumer-pc") + "/consumer";
-    ASSERT_TRUE(CompileConsumer(program, r.out));
-    ExpectConsumerRuns(program, Dir("run-pc"));
+    for (const Linkage& linkage : LINKAGES) {
+        SCOPED_TRACE(linkage.name);
+        const std::string program = Dir(std::string("consumer-pc-") + linkage.name) + "/consumer";
+        ASSERT_TRUE(BuildConsumerWithPkgConfig(pcDir, "", linkage, program));
+        ExpectLinkage(program, linkage);
+        ExpectConsumerRuns(program, Dir(std::string("run-pc-") + linkage.name));
+    }
 }
 
 TEST_F(Installed, DebianPackagesHoldTheirFilesAndTheCommandRuns) {
     std::string debs = Dir("debs");
     ASSERT_TRUE(Succeeds({HL_CPACK, "-G", "DEB", "-B", debs}, Long(build_)));
-    std::string hlDeb, devDeb;
+    std::string hlDeb, libDeb, devDeb;
     for (const auto& e : fs::directory_iterator(debs)) {
         std::string name = e.path().filename().string();
         if (e.path().extension() != ".deb") continue;
         if (name.rfind("hl_" DEB_VERSION "_", 0) == 0) hlDeb = e.path().string();
+        if (name.rfind("libhl1_" DEB_VERSION "_", 0) == 0) libDeb = e.path().string();
         if (name.rfind("libhl-dev_" DEB_VERSION "_", 0) == 0) devDeb = e.path().string();
     }
     ASSERT_FALSE(hlDeb.empty()) << "no hl_" DEB_VERSION "_<arch>.deb in " << debs;
+    ASSERT_FALSE(libDeb.empty()) << "no libhl1_" DEB_VERSION "_<arch>.deb in " << debs;
     ASSERT_FALSE(devDeb.empty()) << "no libhl-dev_" DEB_VERSION "_<arch>.deb in " << debs;
 
     struct Package {
         std::string deb;
-        std::string fields;  // Package, Version, Section, Depends as dpkg-deb gives them
-        std::string summary; // the description's first line
+        std::string fields;               // Package, Version, Section as dpkg-deb gives them
+        std::vector<std::string> depends; // each in Depends; none: no Depends
+        std::string summary;              // the description's first line
         std::set<std::string> files;
     };
     const Package packages[] = {
         {hlDeb,
          "Package: hl\nVersion: " DEB_VERSION "\nSection: utils\n",
+         {},
          "Query a desktop object for its handle",
          {"./usr/bin/hl", "./usr/bin/tw", "./usr/share/man/man1/hl.1.gz",
           "./usr/share/man/man1/tw.1.gz", "./usr/share/lintian/overrides/hl",
           "./usr/share/doc/hl/copyright", "./usr/share/doc/hl/changelog.gz",
           "./usr/share/doc/hl/changelog.Debian.gz"}},
+        // What the shared library needs, by dpkg-shlibdeps.
+        {libDeb,
+         "Package: libhl1\nVersion: " DEB_VERSION "\nSection: libs\n",
+         {"libc6 (>= ", "libsqlite3-0 (>= ", "libstdc++6 (>= "},
+         "Support library of hl (shared library)",
+         {"./usr/lib/" HL_LIBARCH "/libhl.so.1 -> libhl.so.1.0.0",
+          "./usr/lib/" HL_LIBARCH "/libhl.so.1.0.0", "./usr/share/lintian/overrides/libhl1",
+          "./usr/share/doc/libhl1/copyright", "./usr/share/doc/libhl1/changelog.gz",
+          "./usr/share/doc/libhl1/changelog.Debian.gz"}},
         {devDeb,
-         "Package: libhl-dev\nVersion: " DEB_VERSION "\nSection: libdevel\nDepends: " HL_DEV_DEPENDS
-         "\n",
-         "Support library of hl (static library and headers)",
-         {"./usr/lib/" HL_LIBARCH "/libhl.a", "./usr/share/lintian/overrides/libhl-dev",
-          "./usr/share/doc/libhl-dev/copyright", "./usr/share/doc/libhl-dev/changelog.gz",
-          "./usr/share/doc/libhl-dev/changelog.Debian.gz", "./usr/include/hl/platform/os2.h",
-          "./usr/include/hl/text/cstring.h", "./usr/include/hl/time/datetime.h",
-          "./usr/include/hl/errors/errors.h", "./usr/include/hl/console/console.h",
-          "./usr/include/hl/files/files.h", "./usr/include/hl/desktop/desktop.h",
-          "./usr/lib/" HL_LIBARCH "/cmake/hl/hlConfig.cmake",
+         "Package: libhl-dev\nVersion: " DEB_VERSION "\nSection: libdevel\n",
+         {"libhl1 (= " DEB_VERSION "), " HL_DEV_DEPENDS "\n"},
+         "Support library of hl (development files)",
+         {"./usr/lib/" HL_LIBARCH "/libhl.a", "./usr/lib/" HL_LIBARCH "/libhl.so -> libhl.so.1",
+          "./usr/share/lintian/overrides/libhl-dev", "./usr/share/doc/libhl-dev/copyright",
+          "./usr/share/doc/libhl-dev/changelog.gz", "./usr/share/doc/libhl-dev/changelog.Debian.gz",
+          "./usr/include/hl/platform/os2.h", "./usr/include/hl/text/cstring.h",
+          "./usr/include/hl/time/datetime.h", "./usr/include/hl/errors/errors.h",
+          "./usr/include/hl/console/console.h", "./usr/include/hl/files/files.h",
+          "./usr/include/hl/desktop/desktop.h", "./usr/lib/" HL_LIBARCH "/cmake/hl/hlConfig.cmake",
           "./usr/lib/" HL_LIBARCH "/cmake/hl/hlConfigVersion.cmake",
           "./usr/lib/" HL_LIBARCH "/cmake/hl/hlTargets.cmake",
           "./usr/lib/" HL_LIBARCH "/cmake/hl/hlTargets-release.cmake",
@@ -383,9 +526,14 @@ TEST_F(Installed, DebianPackagesHoldTheirFilesAndTheCommandRuns) {
     for (const auto& p : packages) {
         SCOPED_TRACE(p.deb);
         RunResult r;
-        ASSERT_TRUE(Succeeds({HL_DPKG_DEB, "-f", p.deb, "Package", "Version", "Section", "Depends"},
-                             {}, &r));
+        ASSERT_TRUE(Succeeds({HL_DPKG_DEB, "-f", p.deb, "Package", "Version", "Section"}, {}, &r));
         EXPECT_EQ(r.out, p.fields);
+        ASSERT_TRUE(Succeeds({HL_DPKG_DEB, "-f", p.deb, "Depends"}, {}, &r));
+        if (p.depends.empty()) {
+            EXPECT_EQ(Words(r.out), std::vector<std::string>{});
+        }
+        for (const auto& d : p.depends)
+            EXPECT_NE(r.out.find(d), std::string::npos) << d << " in " << r.out;
         // The static commands name what they embed, SQLite and the C and C++
         // runtimes, by their source packages.
         ASSERT_TRUE(Succeeds({HL_DPKG_DEB, "-f", p.deb, "Built-Using"}, {}, &r));
@@ -400,13 +548,15 @@ TEST_F(Installed, DebianPackagesHoldTheirFilesAndTheCommandRuns) {
         // A summary line, then the long description's indented lines.
         EXPECT_NE(r.out.find("\nDescription: " + p.summary + "\n "), std::string::npos) << r.out;
 
-        // Contents: the files listed and no other (directories aside).
+        // Contents: the files listed and no other (directories aside), a
+        // symbolic link as "path -> target".
         ASSERT_TRUE(Succeeds({HL_DPKG_DEB, "-c", p.deb}, {}, &r));
         std::set<std::string> files;
         std::istringstream lines(r.out);
         for (std::string line; std::getline(lines, line);) {
             std::vector<std::string> w = Words(line);
-            if (!w.empty() && w[0][0] != 'd') files.insert(w.back());
+            if (w.size() < 6 || w[0][0] == 'd') continue;
+            files.insert(w[0][0] == 'l' && w.size() >= 8 ? w[5] + " -> " + w[7] : w.back());
         }
         EXPECT_EQ(files, p.files);
         ASSERT_TRUE(Succeeds({HL_DPKG_DEB, "-x", p.deb, root}));
@@ -418,9 +568,21 @@ TEST_F(Installed, DebianPackagesHoldTheirFilesAndTheCommandRuns) {
         EXPECT_EQ(r.out.find("W: "), std::string::npos) << r.out;
     }
 
+    // The shared library exports the symbols packaging/libhl1.symbols lists,
+    // no more and no fewer (dpkg-gensymbols at its strictest), and its
+    // package's symbols file is what dpkg-gensymbols makes of that list.
+    RunResult r;
+    const std::string tree = Dir("libhl1-tree"), symbols = tmp_->file("libhl1.symbols");
+    ASSERT_TRUE(Succeeds({HL_DPKG_DEB, "-R", libDeb, tree}));
+    EXPECT_TRUE(Succeeds({HL_DPKG_GENSYMBOLS, "-v" DEB_VERSION, "-plibhl1", "-P" + tree,
+                          "-I" + hlinstall::SourceDir() + "/packaging/libhl1.symbols",
+                          "-O" + symbols, "-c4"},
+                         Long(), &r));
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(ReadFile(tree + "/DEBIAN/symbols"), ReadFile(symbols));
+
     // The packaged commands are static (their package depends on nothing)
     // and run; their manual pages render.
-    RunResult r;
     for (const char* command : {"hl", "tw"}) {
         r = hltest::Run({HL_LDD, root + "/usr/bin/" + command});
         EXPECT_NE(r.status, 0) << command << " is dynamically linked:\n" << r.out;
@@ -450,20 +612,26 @@ TEST_F(Installed, DebianPackagesHoldTheirFilesAndTheCommandRuns) {
 
     // The packaged hl.pc says prefix=/usr, so that pkg-config adds no flag
     // for the system's own include and library folders; with its prefix put
-    // where the package was unpacked, the library works from there.
+    // where the packages were unpacked, the library works from there, as the
+    // CMake package does, each with the shared library and the archive.
+    const std::string pcDir = root + "/usr/lib/" HL_LIBARCH "/pkgconfig";
     RunOptions pc;
-    pc.env = {{"PKG_CONFIG_PATH", root + "/usr/lib/" HL_LIBARCH "/pkgconfig"}};
-    EXPECT_EQ(ReadFile(root + "/usr/lib/" HL_LIBARCH "/pkgconfig/hl.pc").rfind("prefix=/usr\n", 0),
-              0u);
+    pc.env = {{"PKG_CONFIG_PATH", pcDir}};
+    EXPECT_EQ(ReadFile(pcDir + "/hl.pc").rfind("prefix=/usr\n", 0), 0u);
     ASSERT_TRUE(Succeeds({HL_PKG_CONFIG, "--cflags", "hl"}, pc, &r));
     EXPECT_EQ(r.out.find("-I"), std::string::npos) << r.out;
-    ASSERT_TRUE(Succeeds(
-        {HL_PKG_CONFIG, "--define-variable=prefix=" + root + "/usr", "--cflags", "--libs", "hl"},
-        pc, &r));
-    EXPECT_NE(r.out.find(root), std::string::npos) << r.out;
-    std::string program = Dir("consumer-deb") + "/consumer";
-    ASSERT_TRUE(CompileConsumer(program, r.out));
-    ExpectConsumerRuns(program, Dir("run-deb"));
+    for (const Linkage& linkage : LINKAGES) {
+        SCOPED_TRACE(linkage.name);
+        const std::string program =
+            Dir(std::string("consumer-deb-pc-") + linkage.name) + "/consumer";
+        ASSERT_TRUE(BuildConsumerWithPkgConfig(pcDir, root + "/usr", linkage, program));
+        ExpectLinkage(program, linkage);
+        ExpectConsumerRuns(program, Dir(std::string("run-deb-pc-") + linkage.name));
+        const std::string build = Dir(std::string("consumer-deb-cmake-") + linkage.name);
+        ASSERT_TRUE(BuildConsumerWithCMake(root + "/usr", linkage, build));
+        ExpectLinkage(build + "/consumer", linkage);
+        ExpectConsumerRuns(build + "/consumer", Dir(std::string("run-deb-cmake-") + linkage.name));
+    }
     if (std::string(HL_LINTIAN).empty())
         GTEST_SKIP() << "lintian is not installed (tools/install-deps installs it): the packages "
                         "were not checked by it";
