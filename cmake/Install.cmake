@@ -31,10 +31,11 @@ set(HL_LIB_PACKAGE libhl${PROJECT_VERSION_MAJOR})
 
 # --- The library: one archive and one shared object of every library folder -
 # Both are made of the same objects, compiled as position-independent code
-# so that they may go into the shared object. The library calls its own
-# routines directly (-fno-semantic-interposition): a program cannot replace
-# one of them for the library's own calls, which keeps the code the compiler
-# makes for the static commands as it is without PIC.
+# so that they may go into the shared object. -fno-semantic-interposition
+# lets the compiler call and inline the library's own routines directly, as
+# it does in code that is not PIC (a program's own definition of a public
+# name does not take the library's own calls): the static commands, which
+# link the same objects, run the code they ran before.
 set(hl_objects)
 foreach(folder ${HL_LIBRARY_FOLDERS})
     set_target_properties(hl_${folder} PROPERTIES POSITION_INDEPENDENT_CODE ON)
@@ -51,13 +52,15 @@ set_target_properties(libhl_shared PROPERTIES OUTPUT_NAME hl EXPORT_NAME hl LINK
 # HL_<major> (cmake/ExportMap.cmake writes the linker's version script from
 # tests/install/public_symbols.txt); every other symbol, hl_internal's and
 # the C++ runtime's instantiations, stays local to it. It needs SQLite and
-# the C and C++ runtimes and names them (NEEDED); nothing else.
+# the C and C++ runtimes and names them (NEEDED); nothing else. Every symbol
+# it uses comes from those (--no-undefined), but in the fuzz build, where
+# only the fuzz programs link the runtime of the instrumentation.
 include(${PROJECT_SOURCE_DIR}/cmake/ExportMap.cmake)
 hl_export_map(${PROJECT_SOURCE_DIR}/tests/install/public_symbols.txt
               HL_${PROJECT_VERSION_MAJOR} ${PROJECT_BINARY_DIR}/libhl.map)
 set_target_properties(libhl_shared PROPERTIES LINK_DEPENDS ${PROJECT_BINARY_DIR}/libhl.map)
 target_link_options(libhl_shared PRIVATE "LINKER:--version-script=${PROJECT_BINARY_DIR}/libhl.map"
-                    "LINKER:--no-undefined" "LINKER:--as-needed")
+                    "LINKER:--as-needed" $<$<NOT:$<BOOL:${HL_FUZZ}>>:LINKER:--no-undefined>)
 target_link_libraries(libhl_shared PRIVATE PkgConfig::SQLITE3 Threads::Threads)
 
 # The public headers: one a folder, under the source root's hl/, so they
