@@ -30,4 +30,13 @@ constexpr ULONG ASSERT_EXIT_CODE = 3;
 // EMFILE => ERROR_TOO_MANY_OPEN_FILES, ...); `fallback` for the others.
 APIRET HostErrorCode(int error, APIRET fallback);
 
+// Sets the process up for a short, single-threaded life: one open of the
+// store and one short query or change, then the end. SQLite's process-wide
+// settings, made before its first use: no memory statistics (no lock around
+// each allocation) and no page-cache area taken in bulk at each open. Only
+// the commands' main functions call it, first thing: the library leaves the
+// settings of its host process alone. A call after SQLite's first use
+// changes nothing.
+void SetUpShortLife();
+
 } // namespace hl_internal::process

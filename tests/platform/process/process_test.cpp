@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/harness.h"
 #include <hl/platform/os2.h>
 #include <hl/platform/process/process.h>
 
@@ -94,6 +95,17 @@ TEST(DosExitTest, DirectExitRoutinesAreKeptOnceAndTheTableIsBounded) {
     });
     EXPECT_EQ(ended.status, 0);
     EXPECT_EQ(ended.out, "[counted]"); // run once
+}
+
+// The short life turns SQLite's memory statistics off when it comes first,
+// and changes nothing once SQLite is in use.
+TEST(ShortLifeTest, SettingsHoldOnlyBeforeSQLitesFirstUse) {
+    const hltest::RunResult first = hltest::Run({SHORT_LIFE_PROBE});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, "0");
+    const hltest::RunResult after = hltest::Run({SHORT_LIFE_PROBE, "after"});
+    ASSERT_EQ(after.status, 0) << after.err;
+    EXPECT_GT(std::stoll(after.out), 5000);
 }
 
 } // namespace
