@@ -3,6 +3,8 @@
 // the platform's families and by the library folders above it; not installed.
 #pragma once
 
+#include <iosfwd>
+
 #include <hl/platform/os2.h>
 
 namespace hl_internal::process {
@@ -38,5 +40,18 @@ APIRET HostErrorCode(int error, APIRET fallback);
 // settings of its host process alone. A call after SQLite's first use
 // changes nothing.
 void SetUpShortLife();
+
+// The standard streams std::cout, std::cerr and std::cin, built at the first
+// call of any of the three and from then on the same objects <iostream>
+// names. Where a file includes <iostream>, libstdc++ builds the streams and
+// the locale as the process starts; the library's files leave <iostream> out
+// and come to the streams through these, so a run that never writes or reads
+// through them never builds them. Built streams are flushed at the process's
+// end, as <iostream>'s are.
+//   StandardOutput() << "x" => "x" on standard output, ordered with printf's
+//   output (the streams keep in step with the C library's)
+std::ostream& StandardOutput();
+std::ostream& StandardError();
+std::istream& StandardInput();
 
 } // namespace hl_internal::process
