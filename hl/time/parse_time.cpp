@@ -40,8 +40,7 @@ TimeValue ParseTime(const char* text, unsigned flags) {
         if (t < INT32_MIN || t > INT32_MAX) return -1;
         if (!(flags & TIME_ON_TODAY)) return TimeValue(t);
         const TimeValue today = PeriodStart(hl_internal::time::CurrentTime(), PERIOD_DAY, 0);
-        return hl_internal::time::Wrap32(int64_t(today) +
-                                             t % hl_internal::time::SECONDS_PER_DAY);
+        return hl_internal::time::Wrap32(int64_t(today) + t % hl_internal::time::SECONDS_PER_DAY);
     }
 
     // month, day, year, hour, minute, second
