@@ -108,4 +108,29 @@ TEST(ShortLifeTest, SettingsHoldOnlyBeforeSQLitesFirstUse) {
     EXPECT_GT(std::stoll(after.out), 5000);
 }
 
+// The standard streams, built at their first use by a program that includes
+// no <iostream>: in step with printf's output, flushed at a normal end and by
+// DosExit, reading standard input.
+TEST(StandardStreamsTest, BuiltAtFirstUseInStepWithTheCLibrary) {
+    struct Case {
+        std::string mode;
+        std::string in;
+        std::string out;
+        int status;
+    } cases[] = {
+        {"return", "", "123", 0},
+        {"dosexit", "", "123", 5},
+        {"read", "typed line\nrest\n", "1typed line3", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        hltest::RunOptions options;
+        options.stdinData = c.in;
+        const hltest::RunResult r = hltest::Run({STREAMS_PROBE, c.mode}, options);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "4");
+        EXPECT_EQ(r.status, c.status);
+    }
+}
+
 } // namespace
