@@ -21,6 +21,8 @@ bool hl_internal::process::OnDirectExit(void (*fn)()) {
 
 void DosExit(ULONG action, ULONG code) {
     (void)action; // a single-threaded process: ending the thread ends it all
+    // The streams are the program's own std::cout and std::cerr, whoever
+    // built them (built here when nothing did: an end is no start-up).
     hl_internal::process::StandardOutput().flush();
     hl_internal::process::StandardError().flush();
     std::fflush(nullptr);
