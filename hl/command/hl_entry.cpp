@@ -1,13 +1,13 @@
 #include <hl/command/command.h>
 
-#include <iostream>
+#include <cstdio>
 
 #include <hl/platform/os2.h>
 
 int HlMain(int argc, char** argv) {
     if (argc < 2 || argv == nullptr || argv[1] == nullptr) return ShowUsageScreen();
     HOBJECT handle = WinQueryObject(argv[1]);
-    std::cout << handle;
-    std::cout.flush();
+    std::printf("%lu", static_cast<unsigned long>(handle));
+    std::fflush(stdout);
     return static_cast<int>(handle);
 }

@@ -1,7 +1,7 @@
 #include <hl/command/command.h>
-#include <hl/command/short_life.h>
+#include <hl/platform/process/process.h>
 
 int main(int argc, char** argv) {
-    ConfigureForShortLife();
+    hl_internal::process::SetUpShortLife();
     return HlMain(argc, argv);
 }

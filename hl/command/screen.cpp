@@ -1,9 +1,8 @@
 // The usage screen of the commands: the banner, then the usage text a page
 // at a time.
-#include <iostream>
-
 #include <hl/command/command.h>
 #include <hl/console/console.h>
+#include <hl/platform/process/process.h>
 
 // The project's version, "1.0.0", and the build date, "Jun 16 1995" (the day without a leading zero
 // or blank), from SOURCE_DATE_EPOCH when the build sets it: see cmake/BuildDate.cmake.
@@ -29,6 +28,6 @@ const char* hl_internal::command::BuildDate() {
 int hl_internal::command::ShowScreen(const char* program, const char* title, const char* text) {
     int lines = PrintBanner(program, title, HL_BUILD_DATE);
     PageText(text, USAGE_PAGE_FLAGS, static_cast<std::uint32_t>(lines), USAGE_PAGE_LENGTH,
-             std::cout);
+             hl_internal::process::StandardOutput());
     return 0;
 }

@@ -1,9 +1,10 @@
 // The product banners and the version gate.
 #include <cstdlib>
-#include <iostream>
+#include <ostream>
 
 #include <hl/console/console.h>
 #include <hl/platform/os2.h>
+#include <hl/platform/process/process.h>
 
 const char* const ContactAddress = HL_CONTACT_ADDRESS;
 const char* const CopyrightLine = HL_COPYRIGHT_LINE;
@@ -16,32 +17,34 @@ const char* Text(const char* psz) {
 
 // The three lines both banners open with.
 void WriteHead(const char* pszProgram, const char* pszTitle) {
-    std::cout << Text(pszProgram) << " by Brockmere (" << ContactAddress << ")" << std::endl;
-    std::cout << Text(pszTitle) << std::endl;
-    std::cout << CopyrightLine << std::endl;
+    std::ostream& out = hl_internal::process::StandardOutput();
+    out << Text(pszProgram) << " by Brockmere (" << ContactAddress << ")" << std::endl;
+    out << Text(pszTitle) << std::endl;
+    out << CopyrightLine << std::endl;
 }
 
 } // namespace
 
 int PrintBanner(const char* pszProgram, const char* pszTitle, const char* pszVersion) {
+    std::ostream& out = hl_internal::process::StandardOutput();
     WriteHead(pszProgram, pszTitle);
-    std::cout << "Public Domain Version " << Text(pszVersion) << std::endl;
-    std::cout << "This program is in the public domain: anyone may use, copy and change it."
-              << std::endl;
-    std::cout << "It comes with no warranty of any kind." << std::endl;
-    std::cout << std::endl;
+    out << "Public Domain Version " << Text(pszVersion) << std::endl;
+    out << "This program is in the public domain: anyone may use, copy and change it." << std::endl;
+    out << "It comes with no warranty of any kind." << std::endl;
+    out << std::endl;
     if (OsVersionInRange(BANNER_LOWEST_VERSION, BANNER_HIGHEST_VERSION)) return 7;
 
-    std::cout << Text(pszProgram) << " only works on OS/2 versions "
-              << " 2.0 thru 3.1. " << std::endl;
-    std::cout << "Contact Brockmere for latest versions.";
+    out << Text(pszProgram) << " only works on OS/2 versions "
+        << " 2.0 thru 3.1. " << std::endl;
+    out << "Contact Brockmere for latest versions.";
     std::exit(-1);
 }
 
 int PrintFreewareBanner(const char* pszProgram, const char* pszTitle, const char* pszVersion) {
+    std::ostream& out = hl_internal::process::StandardOutput();
     WriteHead(pszProgram, pszTitle);
-    std::cout << "Free Ware Version" << Text(pszVersion) << std::endl;
-    std::cout << std::endl;
+    out << "Free Ware Version" << Text(pszVersion) << std::endl;
+    out << std::endl;
     return 5;
 }
 

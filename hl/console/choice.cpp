@@ -1,10 +1,11 @@
 // The one-key choice prompt and the screen clearing it may end with.
 #include <cstdlib>
-#include <iostream>
+#include <ostream>
 #include <string>
 
 #include <hl/console/console.h>
 #include <hl/platform/os2.h>
+#include <hl/platform/process/process.h>
 
 int AnswerAll = 0;
 
@@ -50,25 +51,25 @@ constexpr Choice CHOICES[] = {{ASK_YES, "yes", "y"},
 
 int AskChoice(const char* pszPrompt, std::uint32_t flFlags, int iDefault) {
     if ((flFlags & ASK_NO) && AnswerAll == ANSWER_ALL_ON) return 1;
-    if (flFlags & ASK_NEWLINE_FIRST) std::cout << std::endl;
-    std::cout << (pszPrompt == nullptr ? "" : pszPrompt) << " [";
+    std::ostream& out = hl_internal::process::StandardOutput();
+    if (flFlags & ASK_NEWLINE_FIRST) out << std::endl;
+    out << (pszPrompt == nullptr ? "" : pszPrompt) << " [";
     for (const Choice& c : CHOICES)
-        if (flFlags & c.flag)
-            std::cout << ((flFlags & ASK_SHORT_CHOICES) ? c.shortForm : c.longForm);
-    std::cout << "] " << std::flush;
+        if (flFlags & c.flag) out << ((flFlags & ASK_SHORT_CHOICES) ? c.shortForm : c.longForm);
+    out << "] " << std::flush;
 
     int key = ReadKeyWithEcho();
     if (key == 'q') {
-        std::cout << std::endl;
+        out << std::endl;
         if (flFlags & ASK_EXIT_ON_QUIT) std::exit(0);
         return -1;
     }
     if (flFlags & ASK_CLEAR_SCREEN)
         ClearScreen();
     else if (flFlags & ASK_ERASE_PROMPT)
-        std::cout << '\r' << std::string(ASK_ERASE_WIDTH, ' ') << '\r' << std::flush;
+        out << '\r' << std::string(ASK_ERASE_WIDTH, ' ') << '\r' << std::flush;
     else
-        std::cout << std::endl;
+        out << std::endl;
 
     switch (key) {
     case 'a':
@@ -84,5 +85,6 @@ int AskChoice(const char* pszPrompt, std::uint32_t flFlags, int iDefault) {
 }
 
 void ClearScreen() {
-    std::cout << "\x1b[2J" << std::flush;
+    std::ostream& out = hl_internal::process::StandardOutput();
+    out << "\x1b[2J" << std::flush;
 }

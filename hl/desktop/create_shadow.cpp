@@ -1,8 +1,9 @@
 // CreateShadow: a shadow of a file-system object, then its title.
-#include <iostream>
+#include <ostream>
 
 #include <hl/desktop/desktop.h>
 #include <hl/desktop/setup_area.h>
+#include <hl/platform/process/process.h>
 
 HOBJECT CreateShadow(PCSZ pszFolder, PCSZ pszName, PCSZ pszTitle, PCSZ pszLocation) {
     if (pszFolder == nullptr || pszName == nullptr || pszTitle == nullptr) return 0;
@@ -20,8 +21,8 @@ HOBJECT CreateShadow(PCSZ pszFolder, PCSZ pszName, PCSZ pszTitle, PCSZ pszLocati
     const HOBJECT handle = WinCreateObject("WPShadow", pszName, shadowSetup, location, 0);
     if (handle == 0) return 0;
     if (!WinSetObjectData(handle, titleSetup)) {
-        std::cout << "Object created but WinSetObjectData " << handle << ' ' << shadowSetup
-                  << " Failed" << std::endl;
+        hl_internal::process::StandardOutput() << "Object created but WinSetObjectData " << handle
+                                               << ' ' << shadowSetup << " Failed" << std::endl;
     }
     return handle;
 }

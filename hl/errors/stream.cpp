@@ -1,7 +1,8 @@
 // The error stream: its target, its buffer and its lifetime.
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <new>
+#include <ostream>
 #include <streambuf>
 #include <string>
 
@@ -93,7 +94,7 @@ __attribute__((destructor)) void FlushAfterExitHandlers() {
 // Standard error gets the failure message through DosWrite, so that a
 // standard error nobody reads cannot end the process.
 void ReportOpenFailure(PCSZ target) {
-    std::cerr.flush();
+    std::fflush(stderr);
     std::string text = "Failure To Open Error Stream: ";
     for (const char* p = target; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);

@@ -2,12 +2,13 @@
 // below it on request.
 #include <cstdio>
 #include <cstring>
-#include <iostream>
+#include <ostream>
 
 #include <hl/files/files.h>
 #include <hl/files/walk_internal.h>
 #include <hl/platform/find/read_ahead.h>
 #include <hl/platform/os2.h>
+#include <hl/platform/process/process.h>
 
 namespace {
 
@@ -101,7 +102,8 @@ int WalkLevel(FileVisitor pfnVisit, const char* pszFileSpec, ULONG flAttr, ULONG
         if (rc != NO_ERROR) return static_cast<int>(rc);
     }
 
-    if (flFlags & FEF_TRACE) std::cout << "ForEachFile: " << pszFileSpec << std::endl;
+    if (flFlags & FEF_TRACE)
+        hl_internal::process::StandardOutput() << "ForEachFile: " << pszFileSpec << std::endl;
 
     FILEFINDBUF3 find;
     HDIR hdir = HDIR_CREATE;

@@ -2,7 +2,7 @@
 #include <hl/platform/clock/clock.h>
 #include <hl/time/internal.h>
 
-namespace hl_internal::timeimpl {
+namespace hl_internal::time {
 int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
     return hl_internal::clock::DaysFromCivil(year, month, day);
 }
@@ -31,20 +31,20 @@ TimeValue CurrentTime() {
     return Wrap32(days * SECONDS_PER_DAY + now.hours * 3600 + now.minutes * 60 + now.seconds);
 }
 
-} // namespace hl_internal::timeimpl
+} // namespace hl_internal::time
 
 TimeValue TimeToCalendar(TimeValue t, CalendarRecord& record) {
     SwitchToGmt();
     if (t < EARLIEST_TIME) return -1;
-    hl_internal::timeimpl::FillCalendar(t, record);
+    hl_internal::time::FillCalendar(t, record);
     return t;
 }
 
 TimeValue CalendarToTime(CalendarRecord& record) {
     SwitchToGmt();
     int64_t seconds = 0;
-    if (!hl_internal::timeimpl::CalendarSeconds(record, seconds)) return -1;
-    hl_internal::timeimpl::FillCalendar(seconds, record);
+    if (!hl_internal::time::CalendarSeconds(record, seconds)) return -1;
+    hl_internal::time::FillCalendar(seconds, record);
     if (seconds < EARLIEST_TIME || seconds > INT32_MAX) return -1;
     return TimeValue(seconds);
 }

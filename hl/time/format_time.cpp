@@ -38,7 +38,7 @@ char* FormatTime(TimeValue t, const char* pattern, char* buffer) {
     CalendarRecord record{};
     const char* use = pattern ? pattern : "";
     if (t >= 0 && t < PERIOD_DAY) {
-        hl_internal::timeimpl::FillCalendar(t, record);
+        hl_internal::time::FillCalendar(t, record);
         use = "%H:%M:%S";
     } else if (TimeToCalendar(t, record) == -1) {
         return Fallback(out);
@@ -58,7 +58,7 @@ char* SerialName(const char* name, char* out, TimeValue t, int32_t P, int32_t n)
     if (length) std::memcpy(stem, name, length);
     stem[length] = '\0';
 
-    const int32_t cycle = hl_internal::timeimpl::Saturate32(int64_t(P) * n);
+    const int32_t cycle = hl_internal::time::Saturate32(int64_t(P) * n);
     const TimeValue start = PeriodStart(t, cycle, 0);
     const int32_t k = PeriodsBetween(t, P, start);
     std::snprintf(out, SERIAL_NAME_AREA, "%s.%03lu", stem,

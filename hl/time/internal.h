@@ -6,7 +6,7 @@
 
 #include <hl/time/datetime.h>
 
-namespace hl_internal::timeimpl {
+namespace hl_internal::time {
 
 constexpr int64_t SECONDS_PER_DAY = 86400;
 
@@ -74,4 +74,4 @@ int ScanNumbers(const char* text, int32_t* values, int max);
 // `area`, which holds TIME_TEXT_MAX + 1 bytes.
 void CopyExpression(const char* text, char* area);
 
-} // namespace hl_internal::timeimpl
+} // namespace hl_internal::time

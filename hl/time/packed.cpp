@@ -12,13 +12,13 @@ constexpr TimeValue FIRST_PACKED_TIME = 315532800;
 // at 4294967295.
 bool ScanUnsigned(const char*& p, uint32_t& value) {
     const char* q = p;
-    while (hl_internal::timeimpl::IsSpace(*q))
+    while (hl_internal::time::IsSpace(*q))
         ++q;
     bool negative = false;
     if (*q == '+' || *q == '-') negative = *q++ == '-';
-    if (!hl_internal::timeimpl::IsDigit(*q)) return false;
+    if (!hl_internal::time::IsDigit(*q)) return false;
     uint64_t magnitude = 0;
-    for (; hl_internal::timeimpl::IsDigit(*q); ++q) {
+    for (; hl_internal::time::IsDigit(*q); ++q) {
         magnitude = magnitude * 10 + uint64_t(*q - '0');
         if (magnitude > UINT32_MAX) magnitude = UINT32_MAX;
     }
@@ -48,7 +48,7 @@ int TimeToPacked(TimeValue t, FDATE* date, FTIME* time) {
     SwitchToGmt();
     CalendarRecord record{};
     const bool packable = t >= FIRST_PACKED_TIME;
-    if (packable) hl_internal::timeimpl::FillCalendar(t, record);
+    if (packable) hl_internal::time::FillCalendar(t, record);
     if (date) {
         *date = FDATE{};
         if (packable) {
@@ -75,7 +75,7 @@ int ComparePackedDates(FDATE a, FDATE b) {
 }
 
 TimeValue PackedAge(TimeValue t, FDATE date, FTIME time) {
-    return hl_internal::timeimpl::Wrap32(int64_t(t) - PackedToTime(date, time));
+    return hl_internal::time::Wrap32(int64_t(t) - PackedToTime(date, time));
 }
 
 TimeValue FileAccessTime(const char* path) {

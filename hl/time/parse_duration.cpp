@@ -31,11 +31,11 @@ int32_t ParseDuration(const char* text) {
     while (*p) {
         const char* q = p;
         int32_t number = 0;
-        if (!hl_internal::timeimpl::ScanSigned(q, number)) break;
-        while (hl_internal::timeimpl::IsSpace(*q))
+        if (!hl_internal::time::ScanSigned(q, number)) break;
+        while (hl_internal::time::IsSpace(*q))
             ++q;
         if (!*q) break; // a number without a unit is not added
-        total = hl_internal::timeimpl::Saturate32(int64_t(total) + number * UnitLength(*q++));
+        total = hl_internal::time::Saturate32(int64_t(total) + number * UnitLength(*q++));
         p = q;
     }
     return total;

@@ -66,7 +66,7 @@ TimeValue ParseRelativeTime(const char* text, TimeValue base) {
     while (length < TIME_TEXT_MAX && s[length])
         ++length;
     if (s[length] != '\0') { // longer: its first TIME_TEXT_MAX characters
-        hl_internal::timeimpl::CopyExpression(s, copy);
+        hl_internal::time::CopyExpression(s, copy);
         s = copy;
     }
     const char* end = s + length;
@@ -90,20 +90,20 @@ TimeValue ParseRelativeTime(const char* text, TimeValue base) {
     for (size_t k = 0; k < KEYWORD_COUNT; ++k) {
         if (!(found & (uint32_t(1) << k))) continue;
         const Keyword& keyword = KEYWORDS[k];
-        if (keyword.effects & SET_NOW) return hl_internal::timeimpl::CurrentTime();
+        if (keyword.effects & SET_NOW) return hl_internal::time::CurrentTime();
         if (keyword.effects & SET_BACK) direction = -1;
         if (keyword.effects & SET_FORWARD) direction = 1;
         if (keyword.effects & SET_ALIGN) align = true;
         if (keyword.unit) unit = keyword.unit;
     }
     if (unit == 0) return 0;
-    if (base == 0) base = hl_internal::timeimpl::CurrentTime();
+    if (base == 0) base = hl_internal::time::CurrentTime();
 
     int64_t t = int64_t(base) + int64_t(unit) * direction;
     if (minus != nullptr) {
         const char* p = minus + 1;
         int32_t count = 0;
-        if (!hl_internal::timeimpl::ScanSigned(p, count)) count = 0;
+        if (!hl_internal::time::ScanSigned(p, count)) count = 0;
         t -= int64_t(count) * unit;
     }
     if (t < INT32_MIN || t > INT32_MAX) return -1;

@@ -24,7 +24,7 @@ TimeValue ParseTime(const char* text, unsigned flags) {
     }
     char copy[TIME_TEXT_MAX + 1];
     if (s[length] != '\0') { // longer: its first TIME_TEXT_MAX characters
-        hl_internal::timeimpl::CopyExpression(s, copy);
+        hl_internal::time::CopyExpression(s, copy);
         s = copy;
     }
 
@@ -35,21 +35,20 @@ TimeValue ParseTime(const char* text, unsigned flags) {
 
     if (length < 10 && colon) {
         int32_t hms[3] = {0, 0, 0};
-        hl_internal::timeimpl::ScanNumbers(s, hms, 3);
+        hl_internal::time::ScanNumbers(s, hms, 3);
         const int64_t t = hms[0] * int64_t(3600) + hms[1] * int64_t(60) + hms[2];
         if (t < INT32_MIN || t > INT32_MAX) return -1;
         if (!(flags & TIME_ON_TODAY)) return TimeValue(t);
-        const TimeValue today = PeriodStart(hl_internal::timeimpl::CurrentTime(), PERIOD_DAY, 0);
-        return hl_internal::timeimpl::Wrap32(int64_t(today) +
-                                             t % hl_internal::timeimpl::SECONDS_PER_DAY);
+        const TimeValue today = PeriodStart(hl_internal::time::CurrentTime(), PERIOD_DAY, 0);
+        return hl_internal::time::Wrap32(int64_t(today) + t % hl_internal::time::SECONDS_PER_DAY);
     }
 
     // month, day, year, hour, minute, second
     int32_t fields[6] = {0, 0, 0, 0, 0, 0};
-    hl_internal::timeimpl::ScanNumbers(s, fields, 6);
+    hl_internal::time::ScanNumbers(s, fields, 6);
     if (!InRange(1, fields[0], 12) || !InRange(1, fields[1], 31) || !InRange(0, fields[3], 23) ||
         !InRange(0, fields[4], 59) || !InRange(0, fields[5], 59)) {
-        if (s != copy) hl_internal::timeimpl::CopyExpression(s, copy);
+        if (s != copy) hl_internal::time::CopyExpression(s, copy);
         throw CTimeException(-1, copy);
     }
     CalendarRecord record{};
@@ -60,16 +59,16 @@ TimeValue ParseTime(const char* text, unsigned flags) {
     record.tm_min = fields[4];
     record.tm_sec = fields[5];
     int64_t seconds = 0; // CalendarToTime's value, without filling in the record
-    if (!hl_internal::timeimpl::CalendarSeconds(record, seconds)) return -1;
+    if (!hl_internal::time::CalendarSeconds(record, seconds)) return -1;
     if (seconds < EARLIEST_TIME || seconds > INT32_MAX) return -1;
     return TimeValue(seconds);
 }
 
 int32_t TimeGranularity(const char* text) {
     char copy[TIME_TEXT_MAX + 1];
-    hl_internal::timeimpl::CopyExpression(text, copy);
+    hl_internal::time::CopyExpression(text, copy);
     int32_t fields[6];
-    switch (hl_internal::timeimpl::ScanNumbers(copy, fields, 6)) {
+    switch (hl_internal::time::ScanNumbers(copy, fields, 6)) {
     case 2:
         return PERIOD_MINUTE;
     case 3:

@@ -25,7 +25,7 @@ int32_t CoarserPeriod(int32_t d) {
 TimeValue PeriodStart(TimeValue t, int32_t P, int32_t offset) {
     SwitchToGmt();
     if (P == 0) return t;
-    if (P < PERIOD_MONTH) return hl_internal::timeimpl::Wrap32(t - (int64_t(t) - offset) % P);
+    if (P < PERIOD_MONTH) return hl_internal::time::Wrap32(t - (int64_t(t) - offset) % P);
     CalendarRecord record;
     if (TimeToCalendar(t, record) == -1) return -1;
     record.tm_sec = record.tm_min = record.tm_hour = 0;
@@ -44,25 +44,25 @@ int32_t PeriodsBetween(TimeValue t1, int32_t P, TimeValue t0) {
         if (P == PERIOD_MONTH) return years * 12 + (r1.tm_mon - r0.tm_mon);
         return years / (P / PERIOD_YEAR);
     }
-    return hl_internal::timeimpl::Wrap32((int64_t(t1) - t0) / P);
+    return hl_internal::time::Wrap32((int64_t(t1) - t0) / P);
 }
 
 int32_t DaysBetween(TimeValue t0, TimeValue t1) {
     SwitchToGmt();
-    return int32_t((int64_t(t1) - t0) / hl_internal::timeimpl::SECONDS_PER_DAY);
+    return int32_t((int64_t(t1) - t0) / hl_internal::time::SECONDS_PER_DAY);
 }
 
 int32_t RoundUpToMultiple(int32_t v, int32_t m) {
     if (m == 0) return v;
     const int64_t k = int64_t(m) * (int64_t(v) / m);
-    if (m < 0) return hl_internal::timeimpl::Wrap32(k);
+    if (m < 0) return hl_internal::time::Wrap32(k);
     if (k == v) return v;
-    return hl_internal::timeimpl::Wrap32(k + m);
+    return hl_internal::time::Wrap32(k + m);
 }
 
 QuotRemPair QuotRem(int32_t n, int32_t d) {
     if (d == 0) return {0, 0};
-    return {hl_internal::timeimpl::Wrap32(int64_t(n) / d), int32_t(int64_t(n) % d)};
+    return {hl_internal::time::Wrap32(int64_t(n) / d), int32_t(int64_t(n) % d)};
 }
 
 int32_t WeekOfYear(TimeValue t) {

@@ -4,7 +4,7 @@
 
 #include <hl/time/internal.h>
 
-namespace hl_internal::timeimpl {
+namespace hl_internal::time {
 
 int ScanNumbers(const char* text, int32_t* values, int max) {
     const char* p = text ? text : "";
@@ -35,4 +35,4 @@ void CopyExpression(const char* text, char* area) {
     area[length] = '\0';
 }
 
-} // namespace hl_internal::timeimpl
+} // namespace hl_internal::time

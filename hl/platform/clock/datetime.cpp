@@ -1,20 +1,19 @@
 // DosGetDateTime: the wall clock of the user's zone.
 #include <ctime>
 
+#include <hl/platform/clock/hooks.h>
 #include <hl/platform/clock/zone.h>
 #include <hl/platform/os2.h>
 
-void hl_internal::clock::ReadRealtimeClock(timespec& now) {
-    clock_gettime(CLOCK_REALTIME, &now);
-}
-
-hl_internal::clock::HostClockReader hl_internal::clock::g_readHostClock =
-    hl_internal::clock::ReadRealtimeClock;
+constinit hl_internal::clock::Hooks hl_internal::clock::g_hooks;
 
 APIRET DosGetDateTime(DATETIME* dateTime) {
     if (!dateTime) return ERROR_INVALID_PARAMETER;
     timespec now{};
-    hl_internal::clock::g_readHostClock(now);
+    if (hl_internal::clock::g_hooks.readHostClock != nullptr)
+        hl_internal::clock::g_hooks.readHostClock(now);
+    else
+        clock_gettime(CLOCK_REALTIME, &now);
     const int64_t seconds = now.tv_sec;
     const long nanoseconds = now.tv_nsec;
     std::tm wall{};

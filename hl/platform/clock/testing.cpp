@@ -1,6 +1,6 @@
 // The clock's test seams (testing.h): a fixed reading of the host's clock.
+#include <hl/platform/clock/hooks.h>
 #include <hl/platform/clock/testing.h>
-#include <hl/platform/clock/zone.h>
 
 namespace {
 
@@ -15,9 +15,9 @@ void ReadFixedClock(timespec& now) {
 
 void hl_internal::clock::FixClock(int64_t hostSeconds) {
     g_fixedSeconds = hostSeconds;
-    g_readHostClock = ReadFixedClock;
+    g_hooks.readHostClock = ReadFixedClock;
 }
 
 void hl_internal::clock::ReleaseClock() {
-    g_readHostClock = ReadRealtimeClock;
+    g_hooks = Hooks{};
 }

@@ -56,11 +56,4 @@ struct ZoneChanges {
 //   "UTC" => no change; "XST3XDT,M3.2.0/2,M3.2.0/5" => two a year, 3 hours apart
 bool LoadZoneChanges(const std::optional<std::string>& tz, ZoneChanges& out);
 
-// Reads the host's clock for DosGetDateTime: the realtime clock. The test
-// library (clock/testing.h) is the only code that puts another reader in
-// g_readHostClock.
-void ReadRealtimeClock(timespec& now);
-using HostClockReader = void (*)(timespec& now);
-extern HostClockReader g_readHostClock;
-
 } // namespace hl_internal::clock

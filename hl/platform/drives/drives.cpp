@@ -12,10 +12,11 @@
 #include <vector>
 
 #include <hl/platform/drives/drives.h>
+#include <hl/platform/drives/hooks.h>
 #include <hl/platform/drives/memory.h>
 #include <hl/platform/os2.h>
 
-hl_internal::drives::DriveMemory hl_internal::drives::g_memory;
+constinit hl_internal::drives::Hooks hl_internal::drives::g_hooks;
 
 namespace {
 
@@ -25,9 +26,13 @@ using hl_internal::drives::CurrentPlace;
 using hl_internal::drives::DriveDir;
 using hl_internal::drives::DRIVES;
 
-// What the process remembers (memory.h).
-DriveDir (&g_driveDir)[DRIVES + 1] = hl_internal::drives::g_memory.driveDir;
-int& g_lastSelected = hl_internal::drives::g_memory.lastSelected;
+// What the process remembers (memory.h): the map's own memory, or the one
+// the test hooks give it.
+hl_internal::drives::DriveMemory g_ownMemory;
+hl_internal::drives::DriveMemory& Memory() {
+    hl_internal::drives::DriveMemory* given = hl_internal::drives::g_hooks.memory;
+    return given != nullptr ? *given : g_ownMemory;
+}
 
 bool IsLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -109,8 +114,6 @@ bool IsPlainAbsolute(const char* path) {
     return true;
 }
 
-CurrentPlace& g_current = hl_internal::drives::g_memory.current;
-
 // The drive whose root is the longest prefix of `path` (as written, or with
 // its links resolved as getcwd reports it), and the rest of the path.
 void PlaceFromHostPath(const std::string& path, CurrentPlace& place) {
@@ -124,7 +127,7 @@ void PlaceFromHostPath(const std::string& path, CurrentPlace& place) {
         for (const std::string* candidate : candidates) {
             long length = PrefixLength(path, *candidate);
             if (length < 0) continue;
-            if (length > bestLength || (length == bestLength && d == g_lastSelected)) {
+            if (length > bestLength || (length == bestLength && d == Memory().lastSelected)) {
                 place.drive = d;
                 place.root = root;
                 bestLength = length;
@@ -143,7 +146,7 @@ void PlaceFromHostPath(const std::string& path, CurrentPlace& place) {
         place.rel.pop_back();
 }
 
-// Brings g_current up to date: taken again from the host's logical working
+// Brings the current place up to date: taken again from the host's logical working
 // directory ($PWD when it names the same directory as the physical one,
 // else the physical one) when it is not known yet, when the host's working
 // directory changed behind its back, when its drive was mapped elsewhere,
@@ -151,9 +154,10 @@ void PlaceFromHostPath(const std::string& path, CurrentPlace& place) {
 // cannot be had at all.
 bool SyncCurrent() {
     struct stat here;
-    if (stat(".", &here) != 0) return g_current.known;
-    if (g_current.known && g_current.drive != 0 && SameDirectory(here, g_current.here) &&
-        RootOf(g_current.drive) == g_current.root)
+    if (stat(".", &here) != 0) return Memory().current.known;
+    if (Memory().current.known && Memory().current.drive != 0 &&
+        SameDirectory(here, Memory().current.here) &&
+        RootOf(Memory().current.drive) == Memory().current.root)
         return true;
     std::string path;
     const char* pwd = getenv("PWD");
@@ -166,14 +170,14 @@ bool SyncCurrent() {
     PlaceFromHostPath(path, place);
     place.here = here;
     place.known = true;
-    g_current = std::move(place);
+    Memory().current = std::move(place);
     return true;
 }
 
 // The current drive (0 when the host's directory lies under no drive, or
 // cannot be had).
 int CurrentDrive() {
-    return SyncCurrent() ? g_current.drive : 0;
+    return SyncCurrent() ? Memory().current.drive : 0;
 }
 
 // Makes drive `drive` (root `root`) with directory `rel` the current place:
@@ -187,17 +191,17 @@ bool EnterPlace(int drive, const std::string& root, const std::string& rel) {
     place.drive = drive;
     place.root = root;
     place.rel = rel;
-    g_current = std::move(place);
+    Memory().current = std::move(place);
     return true;
 }
 
 // The directory last current on a drive that is not the current one.
 std::string RememberedDir(int drive, const std::string& root) {
-    return g_driveDir[drive].root == root ? g_driveDir[drive].rel : std::string();
+    return Memory().driveDir[drive].root == root ? Memory().driveDir[drive].rel : std::string();
 }
 
 std::string DirOfDrive(int drive, const std::string& root) {
-    if (CurrentDrive() == drive) return g_current.rel;
+    if (CurrentDrive() == drive) return Memory().current.rel;
     return RememberedDir(drive, root);
 }
 
@@ -309,16 +313,16 @@ APIRET DosSetDefaultDisk(ULONG driveNumber) {
     if (root.empty()) return ERROR_INVALID_DRIVE;
     const int current = CurrentDrive();
     if (current == drive) {
-        g_lastSelected = drive;
+        Memory().lastSelected = drive;
         return NO_ERROR;
     }
-    DriveDir left{g_current.root, g_current.rel};
+    DriveDir left{Memory().current.root, Memory().current.rel};
     if (!EnterPlace(drive, root, RememberedDir(drive, root))) {
         if (!EnterPlace(drive, root, "")) return ERROR_INVALID_DRIVE;
-        g_driveDir[drive] = DriveDir{root, ""};
+        Memory().driveDir[drive] = DriveDir{root, ""};
     }
-    if (current != 0) g_driveDir[current] = std::move(left);
-    g_lastSelected = drive;
+    if (current != 0) Memory().driveDir[current] = std::move(left);
+    Memory().lastSelected = drive;
     return NO_ERROR;
 }
 
@@ -338,7 +342,7 @@ APIRET DosSetCurrentDir(PCSZ path) {
         return NO_ERROR;
     }
     if (access(resolved.host.c_str(), X_OK) != 0) return ERROR_ACCESS_DENIED;
-    g_driveDir[resolved.drive] = DriveDir{resolved.root, resolved.rel};
+    Memory().driveDir[resolved.drive] = DriveDir{resolved.root, resolved.rel};
     return NO_ERROR;
 }
 
@@ -362,7 +366,7 @@ APIRET DosQueryCurrentDir(ULONG driveNumber, char* dir, ULONG* length) {
     if (drive == 0) return ERROR_INVALID_DRIVE;
     std::string root = RootOf(drive);
     if (root.empty()) return ERROR_INVALID_DRIVE;
-    std::string rel = drive == current ? g_current.rel : RememberedDir(drive, root);
+    std::string rel = drive == current ? Memory().current.rel : RememberedDir(drive, root);
     for (char& c : rel)
         if (c == '/') c = '\\';
     ULONG needed = static_cast<ULONG>(rel.size() + 1);

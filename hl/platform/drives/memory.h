@@ -1,6 +1,5 @@
 // What the drive map remembers for the whole process: the directory last
-// current on each drive and the current place. Private to drives.cpp and the
-// drive map's test seams (testing.h).
+// current on each drive and the current place. Private to platform/drives/.
 #pragma once
 
 #include <string>
@@ -34,6 +33,5 @@ struct DriveMemory {
     int lastSelected = 0;          // breaks ties between drives mapped to one root
     CurrentPlace current;
 };
-extern DriveMemory g_memory;
 
 } // namespace hl_internal::drives

@@ -1,7 +1,14 @@
-// The drive map's test seams (testing.h).
-#include <hl/platform/drives/memory.h>
+// The drive map's test seams (testing.h): a memory of the test's own.
+#include <hl/platform/drives/hooks.h>
 #include <hl/platform/drives/testing.h>
 
+namespace {
+
+hl_internal::drives::DriveMemory g_testMemory;
+
+} // namespace
+
 void hl_internal::drives::ForgetDriveDirs() {
-    g_memory = DriveMemory{};
+    g_testMemory = DriveMemory{};
+    g_hooks.memory = &g_testMemory;
 }

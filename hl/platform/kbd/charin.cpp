@@ -1,11 +1,13 @@
 // KbdCharIn: one key from the controlling terminal in key mode, or from
 // standard input when there is no terminal.
 #include <cerrno>
-#include <iostream>
+#include <istream>
 #include <poll.h>
 #include <unistd.h>
 
+#include <hl/platform/kbd/hooks.h>
 #include <hl/platform/kbd/kbd.h>
+#include <hl/platform/process/process.h>
 
 namespace hl_internal::kbd {
 namespace {
@@ -57,11 +59,12 @@ int TerminalBytes::pending_ = -1;
 // the same stream, so every byte goes to the prompt that asks next, whatever
 // mix of prompts a program uses.
 APIRET ReadStandardInput(KBDKEYINFO& key) {
-    if (!std::cin.good()) std::cin.clear(); // more may come after an end of input
-    const int c = std::cin.get();
+    std::istream& in = hl_internal::process::StandardInput();
+    if (!in.good()) in.clear(); // more may come after an end of input
+    const int c = in.get();
     if (c == std::char_traits<char>::eof()) {
-        const bool failed = std::cin.bad();
-        std::cin.clear();
+        const bool failed = in.bad();
+        in.clear();
         return failed ? ERROR_READ_FAULT : ERROR_HANDLE_EOF;
     }
     key = KBDKEYINFO{};
@@ -96,16 +99,16 @@ APIRET HostDevice::Show(const std::string& text) {
 
 HostDevice g_hostDevice; // constant-initialized, never destroyed
 
-KeyDevice& HostKeyDevice() {
-    return g_hostDevice;
-}
+constinit Hooks g_hooks;
 
-KeyDevice* g_keyDevice = &g_hostDevice;
+KeyDevice& DeviceInUse() {
+    return g_hooks.device != nullptr ? *g_hooks.device : g_hostDevice;
+}
 
 } // namespace hl_internal::kbd
 
 APIRET KbdCharIn(KBDKEYINFO* key, USHORT wait, HKBD kbd) {
     if (key == nullptr || wait != IO_WAIT) return ERROR_INVALID_PARAMETER;
     if (kbd != 0) return ERROR_INVALID_HANDLE;
-    return hl_internal::kbd::g_keyDevice->CharIn(*key);
+    return hl_internal::kbd::DeviceInUse().CharIn(*key);
 }

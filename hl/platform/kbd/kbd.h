@@ -59,12 +59,9 @@ class KeyDevice {
     ~KeyDevice() = default;
 };
 
-// The host's device: the controlling terminal, or standard input (and no
-// screen) for a process without one.
-KeyDevice& HostKeyDevice();
-
-// The device in use: the host's. The test library (kbd/testing.h) is the
-// only code that puts another here.
-extern KeyDevice* g_keyDevice;
+// The device in use: the one the test hooks name (hooks.h), else the host's,
+// the controlling terminal, or standard input (and no screen) for a process
+// without one.
+KeyDevice& DeviceInUse();
 
 } // namespace hl_internal::kbd

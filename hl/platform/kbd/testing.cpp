@@ -1,5 +1,6 @@
 // The keyboard's test seams (testing.h): a key device that decodes the keys
 // a test gives as a terminal's bytes and keeps what would be shown.
+#include <hl/platform/kbd/hooks.h>
 #include <hl/platform/kbd/kbd.h>
 #include <hl/platform/kbd/testing.h>
 
@@ -54,7 +55,7 @@ TestDevice* g_device = nullptr;
 void hl_internal::kbd::UseKeySource(const std::string& keys) {
     delete g_device;
     g_device = new TestDevice(keys);
-    g_keyDevice = g_device;
+    g_hooks.device = g_device;
 }
 
 std::string hl_internal::kbd::TakeEcho() {
@@ -62,7 +63,7 @@ std::string hl_internal::kbd::TakeEcho() {
 }
 
 void hl_internal::kbd::UseTerminal() {
-    g_keyDevice = &HostKeyDevice();
+    g_hooks = Hooks{};
     delete g_device;
     g_device = nullptr;
 }

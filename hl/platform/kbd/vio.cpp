@@ -41,5 +41,5 @@ APIRET VioWrtTTY(PCSZ text, USHORT length, HVIO vio) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (Shown(c)) shown += static_cast<char>(c);
     }
-    return hl_internal::kbd::g_keyDevice->Show(shown);
+    return hl_internal::kbd::DeviceInUse().Show(shown);
 }

@@ -4,11 +4,11 @@
 
 #include <cerrno> // program_invocation_short_name
 #include <cstdio>
-#include <iostream>
+#include <ostream>
 
 void hl_internal::process::AssertFail(const char* cond, const char* file, unsigned line,
                                       const char* func) {
-    std::cout.flush();
+    hl_internal::process::StandardOutput().flush();
     std::fflush(stdout);
     const char* program = program_invocation_short_name;
     if (program == nullptr) program = "";

@@ -1,6 +1,6 @@
 // DosExit and the routines that run inside it.
 #include <cstdio>
-#include <iostream>
+#include <ostream>
 #include <unistd.h>
 
 #include <hl/platform/os2.h>
@@ -21,8 +21,10 @@ bool hl_internal::process::OnDirectExit(void (*fn)()) {
 
 void DosExit(ULONG action, ULONG code) {
     (void)action; // a single-threaded process: ending the thread ends it all
-    std::cout.flush();
-    std::cerr.flush();
+    // The streams are the program's own std::cout and std::cerr, whoever
+    // built them (built here when nothing did: an end is no start-up).
+    hl_internal::process::StandardOutput().flush();
+    hl_internal::process::StandardError().flush();
     std::fflush(nullptr);
     for (int i = g_hookCount - 1; i >= 0; --i)
         g_hooks[i]();

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/harness.h"
 #include <hl/platform/os2.h>
 #include <hl/platform/process/process.h>
 
@@ -94,6 +95,42 @@ TEST(DosExitTest, DirectExitRoutinesAreKeptOnceAndTheTableIsBounded) {
     });
     EXPECT_EQ(ended.status, 0);
     EXPECT_EQ(ended.out, "[counted]"); // run once
+}
+
+// The short life turns SQLite's memory statistics off when it comes first,
+// and changes nothing once SQLite is in use.
+TEST(ShortLifeTest, SettingsHoldOnlyBeforeSQLitesFirstUse) {
+    const hltest::RunResult first = hltest::Run({SHORT_LIFE_PROBE});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, "0");
+    const hltest::RunResult after = hltest::Run({SHORT_LIFE_PROBE, "after"});
+    ASSERT_EQ(after.status, 0) << after.err;
+    EXPECT_GT(std::stoll(after.out), 5000);
+}
+
+// The standard streams, built at their first use by a program that includes
+// no <iostream>: in step with printf's output, flushed at a normal end and by
+// DosExit, reading standard input.
+TEST(StandardStreamsTest, BuiltAtFirstUseInStepWithTheCLibrary) {
+    struct Case {
+        std::string mode;
+        std::string in;
+        std::string out;
+        int status;
+    } cases[] = {
+        {"return", "", "123", 0},
+        {"dosexit", "", "123", 5},
+        {"read", "typed line\nrest\n", "1typed line3", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        hltest::RunOptions options;
+        options.stdinData = c.in;
+        const hltest::RunResult r = hltest::Run({STREAMS_PROBE, c.mode}, options);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "4");
+        EXPECT_EQ(r.status, c.status);
+    }
 }
 
 } // namespace
