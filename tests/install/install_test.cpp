@@ -212,9 +212,14 @@ TEST_F(Installed, TreeHoldsTheCommandItsPageTheLibraryAndThePublicHeadersOnly) {
         SCOPED_TRACE(file);
         const std::string text = ReadFile(prefix_ + "/" + file);
         EXPECT_EQ(text.find("hl_internal"), std::string::npos);
+        // Only the desktop's object records hold strings: no other public
+        // header needs <string>, and none <map> (the store's internals).
+        const bool records = file == "include/hl/desktop/desktop.h";
         for (const char* seam : {"kbd::UseKeySource", "clock::FixClock", "drives::HostPath",
                                  "store::ObjectCount", "#include <map>", "#include <string>"})
-            EXPECT_EQ(text.find(seam), std::string::npos) << seam;
+            if (!records || std::string(seam) != "#include <string>") {
+                EXPECT_EQ(text.find(seam), std::string::npos) << seam;
+            }
     }
 }
 
@@ -246,7 +251,9 @@ TEST_F(Installed, ArchiveDefinesOnlyTheNamedApiOutsideTheInternalNamespace) {
                                    "vtable for hl_internal::", "guard variable for hl_internal::"})
             if (name.rfind(prefix, 0) == 0) name.clear();
         if (name.empty()) continue;
-        const std::string base = name.substr(0, name.find('('));
+        std::string base = name.substr(0, name.find('('));
+        // The ABI tag of a routine returning std::string ("Name[abi:cxx11]").
+        if (const size_t tag = base.find("[abi:"); tag != std::string::npos) base.erase(tag);
         // Members of the named classes (CException::GetText) count as the class.
         const std::string owner = base.substr(0, base.find("::"));
         if (allowed.count(base) || allowed.count(owner)) continue;

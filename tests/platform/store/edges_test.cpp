@@ -278,7 +278,7 @@ TEST_F(StoreEdges, HotJournalIsRecoveredByAWriterAndRefusedToAReader) {
             if (q.out != "0" || q.status != 0) return 10;
         }
         const std::string why = "the store needs recovery by a user who may write it "
-                                "(OBJECT_NOT_FOUND): " +
+                                "(OBJWORD_LOCATION): " +
                                 store +
                                 ": a killed writer's journal waits to be rolled back by a user "
                                 "who may write the store and its folder\n";
