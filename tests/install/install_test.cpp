@@ -38,6 +38,9 @@ const char CONSUMER_OUTPUT[] =
     "walk ended with 18\n"
     "OS2 Error 2: SYS0002: The file a.txt cannot be found.\n"
     "desktop 255189 | editor found | 5920 is INVALID_OBJECTID\n"
+    "  131074 WPProgram TITLE=List;EXENAME=C:\\bin\\ls;\n"
+    "1 in the folder | moved yes | copy in <MY_NOTES> | desktop kept (PROTECTED_CLASS) | folder "
+    "gone\n"
     "sqlite: set up before yes | statistics kept | earlier heap limit 0\n";
 
 // Every file the installation puts in place, relative to the prefix.
