@@ -180,6 +180,25 @@ TEST_F(DesktopObjects, MoveKeepsTheHandleAndRefusesWhatOs2Refuses) {
     EXPECT_EQ(hltest::ReadFile(dir.file("apps/tool.exe")), "binary");
 }
 
+// A folder given a new object ID keeps what it holds, and its shadows keep
+// pointing at it: no object is left in a location that is gone.
+TEST_F(DesktopObjects, AFolderRenamedKeepsItsContentsAndShadows) {
+    const HOBJECT shadow = WinCreateShadow(folder, kNowhere, 0);
+    ASSERT_NE(shadow, 0u);
+    ASSERT_TRUE(WinSetObjectData(folder, "OBJECTID=<CRATE>;"));
+    EXPECT_EQ(Query(inside).location, "<CRATE>");
+    EXPECT_EQ(Query(shadow).settings, (decltype(DesktopObject::settings){{"SHADOWID", "<CRATE>"}}));
+    // The old ID is free and names nothing: a new folder there starts empty.
+    ASSERT_NE(WinCreateObject("WPFolder", "New", "OBJECTID=<BOX>;", "<WP_DESKTOP>", 0), 0u);
+    auto count = [](const DesktopObject&, void*) -> BOOL { return TRUE_; };
+    EXPECT_EQ(ForEachDesktopObject("<BOX>", count, nullptr), 0);
+    EXPECT_EQ(ForEachDesktopObject("<CRATE>", count, nullptr), 1);
+    // Destroying it now takes its contents and its shadow.
+    EXPECT_TRUE(WinDestroyObject(folder));
+    EXPECT_FALSE(Exists(inside));
+    EXPECT_FALSE(Exists(shadow));
+}
+
 TEST_F(DesktopObjects, CopyAndShadow) {
     const HOBJECT named =
         WinCreateObject("WPProgram", "Named", "OBJECTID=<NAMED>;A=1;B=2;", "<BOX>", 0);

@@ -66,6 +66,13 @@ bool RestoreSnapshot(const StoreSnapshot& snapshot);
 // on a store error; `*found` says whether the object exists.
 bool ReadState(sqlite3* db, HOBJECT handle, ObjectState* state, bool* found);
 
+// Inside a transaction on `db`: gives object `handle` the object ID `id`
+// (well-formed and free, as the caller has made sure). What named the old
+// ID follows it: the objects located in the folder stay in it, and the
+// shadows of the object keep pointing at it. Nothing is written when the ID
+// is the object's already. False on a store error.
+bool RenameObjectId(sqlite3* db, HOBJECT handle, const std::string& id);
+
 // Inside a transaction on `db`: the next handle of the class's range
 // (file-system objects 0x30001 to 0x3FFFF, the others 0x20001 to 0x2FFFF),
 // counted up, never 0, never with a zero low byte, never one that was

@@ -227,6 +227,27 @@ HOBJECT WinCreateShadow(HOBJECT hObjectofObject, HOBJECT hObjectofDest, ULONG /*
     return committed ? shadow : 0;
 }
 
+bool hl_internal::store::RenameObjectId(sqlite3* db, HOBJECT handle, const std::string& id) {
+    Statement read(db, "SELECT COALESCE(object_id, '') FROM objects WHERE handle = ?1");
+    if (!read.ok()) return false;
+    const int rc = read.bind(1, static_cast<long long>(handle)).step();
+    if (rc == SQLITE_DONE) return true; // no such object: the caller has said so
+    if (rc != SQLITE_ROW) return false;
+    const std::string old = read.textColumn(0);
+    if (old == id) return true;
+    Statement rename(db, "UPDATE objects SET object_id = ?1 WHERE handle = ?2");
+    if (!rename.ok() ||
+        rename.bind(1, id).bind(2, static_cast<long long>(handle)).step() != SQLITE_DONE)
+        return false;
+    if (old.empty()) return true;
+    Statement contents(db, "UPDATE objects SET location = ?1 WHERE location = ?2");
+    Statement shadows(db, "UPDATE settings SET value = ?1 WHERE key = 'SHADOWID' AND value = ?2 "
+                          "AND handle IN (SELECT handle FROM objects WHERE class = 'WPShadow')");
+    return contents.ok() && shadows.ok() &&
+           contents.bind(1, id).bind(2, old).step() == SQLITE_DONE &&
+           shadows.bind(1, id).bind(2, old).step() == SQLITE_DONE;
+}
+
 bool hl_internal::store::RemoveSetting(HOBJECT handle, PCSZ key) {
     BeginCall();
     // A key as a setup string carries it: letters, digits and "_".
