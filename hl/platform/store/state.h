@@ -52,9 +52,12 @@ struct StoreSnapshot {
     std::vector<std::pair<std::string, HOBJECT>> counters;
     std::vector<ObjectState> objects;
 };
-// Reads the store in one read transaction; without a store, the well-known
-// objects and the counters a new store starts with. False on a store fault.
-bool ReadSnapshot(StoreSnapshot* snapshot);
+// Reads the store in one read transaction: its counters into `*counters`,
+// then every object by handle to `each` (which gets them all). Without a
+// store, the well-known objects and the counters a new store starts with.
+// False on a store fault (nothing given to `each`).
+bool ReadSnapshot(std::vector<std::pair<std::string, HOBJECT>>* counters, StateVisitor each,
+                  void* context);
 // Makes the store hold `snapshot`, in one transaction, when it holds the
 // well-known objects only, as a new store has them (or there is no store):
 // false otherwise (WPERR_ALREADY_EXISTS) and for a snapshot that is not
