@@ -68,6 +68,15 @@ bool RestoreSnapshot(const StoreSnapshot& snapshot);
 // Inside a transaction on `db`: reads object `handle` into `*state`. False
 // on a store error; `*found` says whether the object exists.
 bool ReadState(sqlite3* db, HOBJECT handle, ObjectState* state, bool* found);
+// The same, false with WPERR_OBJECT_NOT_FOUND recorded when there is no
+// such object.
+bool ReadExisting(sqlite3* db, HOBJECT handle, ObjectState* state);
+
+// True for one of the well-known objects (by handle).
+bool IsWellKnown(const ObjectState& state);
+// True when the object's setting `key` (upper-case) is "YES" in any case:
+//   {NODELETE: "yes"}, "NODELETE" => true      {}, "NODELETE" => false
+bool Marked(const ObjectState& state, const char* key);
 
 // Inside a transaction on `db`: gives object `handle` the object ID `id`
 // (well-formed and free, as the caller has made sure). What named the old

@@ -3,6 +3,7 @@
 // so that it sees the store as one commit left it, whatever other processes
 // change meanwhile; what it read is handed out only after the transaction
 // ends, so that a slow caller never keeps a writer waiting.
+#include <cctype>
 #include <cstddef>
 #include <iterator>
 #include <string>
@@ -172,6 +173,29 @@ bool ReadState(sqlite3* db, HOBJECT handle, ObjectState* state, bool* found) {
     *state = std::move(s);
     *found = true;
     return true;
+}
+
+bool IsWellKnown(const ObjectState& s) {
+    for (const WellKnown& w : kWellKnown)
+        if (w.handle == s.handle) return true;
+    return false;
+}
+
+bool Marked(const ObjectState& s, const char* key) {
+    for (const auto& [k, v] : s.settings) {
+        if (k != key) continue;
+        std::string upper;
+        for (char c : v)
+            upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return upper == "YES";
+    }
+    return false;
+}
+
+bool ReadExisting(sqlite3* db, HOBJECT handle, ObjectState* state) {
+    bool found = false;
+    if (!ReadState(db, handle, state, &found)) return false;
+    return found || Fail(WPERR_OBJECT_NOT_FOUND);
 }
 
 bool ReadObjectState(HOBJECT handle, ObjectState* state) {
