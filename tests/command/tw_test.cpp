@@ -336,7 +336,7 @@ TEST_F(TwCommand, AStoreThatCannotBeWrittenOrStaysLocked) {
     ASSERT_EQ(chmod(dir.file("store").c_str(), 0755), 0);
     ASSERT_EQ(chmod(db.c_str(), 0444), 0);
     const std::string why =
-        geteuid() == 0 ? "the store is refused under the ownership rule (INI_FILE_WRITE): " + db +
+        geteuid() == 0 ? "the store is refused under the ownership rule (OBJWORD_LOCATION): " + db +
                              ": the file belongs to another user (uid 0): it is read, never written"
                        : "the store cannot be written (INI_FILE_WRITE): " + db +
                              ": the user may not write the file";

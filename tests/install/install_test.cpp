@@ -38,6 +38,9 @@ const char CONSUMER_OUTPUT[] =
     "walk ended with 18\n"
     "OS2 Error 2: SYS0002: The file a.txt cannot be found.\n"
     "desktop 255189 | editor found | 5920 is INVALID_OBJECTID\n"
+    "  131074 WPProgram TITLE=List;EXENAME=C:\\bin\\ls;\n"
+    "1 in the folder | moved yes | copy in <MY_NOTES> | desktop kept (PROTECTED_CLASS) | folder "
+    "gone\n"
     "sqlite: set up before yes | statistics kept | earlier heap limit 0\n";
 
 // Every file the installation puts in place, relative to the prefix.
@@ -136,6 +139,8 @@ std::string PublicNameOf(const std::string& symbol, const std::set<std::string>&
     std::string base = symbol.substr(0, symbol.find('('));
     for (const char* prefix : {"typeinfo for ", "typeinfo name for ", "vtable for "})
         if (base.rfind(prefix, 0) == 0) base = base.substr(strlen(prefix));
+    // The ABI tag of a routine returning std::string ("Name[abi:cxx11]").
+    if (const size_t tag = base.find("[abi:"); tag != std::string::npos) base.erase(tag);
     const std::string owner = base.substr(0, base.find("::"));
     if (names.count(base)) return base;
     if (names.count(owner)) return owner;
@@ -313,9 +318,14 @@ TEST_F(Installed, TreeHoldsTheCommandItsPageTheLibraryAndThePublicHeadersOnly) {
         SCOPED_TRACE(file);
         const std::string text = ReadFile(prefix_ + "/" + file);
         EXPECT_EQ(text.find("hl_internal"), std::string::npos);
+        // Only the desktop's object records hold strings: no other public
+        // header needs <string>, and none <map> (the store's internals).
+        const bool records = file == "include/hl/desktop/desktop.h";
         for (const char* seam : {"kbd::UseKeySource", "clock::FixClock", "drives::HostPath",
                                  "store::ObjectCount", "#include <map>", "#include <string>"})
-            EXPECT_EQ(text.find(seam), std::string::npos) << seam;
+            if (!records || std::string(seam) != "#include <string>") {
+                EXPECT_EQ(text.find(seam), std::string::npos) << seam;
+            }
     }
 }
 
