@@ -39,8 +39,9 @@ struct Offer {
     std::string_view family;
     std::string_view header;
 };
-constexpr std::array<Offer, 1> kOffers{{
+constexpr std::array<Offer, 2> kOffers{{
     {"find", "read_ahead.h"}, // the walk (files/) starts and ends the read-ahead
+    {"store", "state.h"},     // the object API (desktop/) reads and changes objects whole
 }};
 
 constexpr std::string_view kSeams = "testing.h";

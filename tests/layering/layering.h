@@ -15,7 +15,8 @@
 //  3. A folder offers one header to the others, its public one
 //     (<hl/text/cstring.h> ... <hl/command/command.h>, <hl/platform/os2.h>);
 //     a family offers <hl/platform/<family>/<family>.h> (the find family the
-//     walk's read_ahead.h too). Every other header is the folder's or the
+//     walk's read_ahead.h too, the store family the object API's state.h).
+//     Every other header is the folder's or the
 //     family's own: included only by the files of that folder or family,
 //     the family's test seams among them, and by the tests that mirror it
 //     (tests/platform/<family>/, tests/<folder>/).
