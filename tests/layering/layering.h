@@ -16,10 +16,10 @@
 //     (<hl/text/cstring.h> ... <hl/command/command.h>, <hl/platform/os2.h>);
 //     a family offers <hl/platform/<family>/<family>.h> (the find family the
 //     walk's read_ahead.h too, the store family the object API's state.h).
-//     Every other header is the folder's or the
-//     family's own: included only by the files of that folder or family,
-//     the family's test seams among them, and by the tests that mirror it
-//     (tests/platform/<family>/, tests/<folder>/).
+//     Every other header is the folder's or the family's own: included only
+//     by the files of that folder or family, the family's test seams among
+//     them, and by the tests that mirror it (tests/platform/<family>/,
+//     tests/<folder>/).
 //  4. A family's test seams, <family>/testing.h, are included by its own
 //     testing.cpp (the test-only library hl_platform_testing) and by tests,
 //     benchmarks and fuzz targets, never by the product. Its hook object,
