@@ -1,5 +1,5 @@
-#include <hl/command/command.h>
 #include <hl/command/short_life.h>
+#include <hl/command/tw.h>
 
 int main(int argc, char** argv) {
     ConfigureForShortLife();
