@@ -18,7 +18,15 @@
 // command line. Only argv[1] is used; further arguments are ignored. The
 // object ID is handed to the object service exactly as it arrived. Returns
 // the handle (0 when there is no such object) or, without an argument, the
-// usage screen's result.
+// usage screen's result. When the store could not answer (locked past the
+// busy timeout, unreadable, needing recovery, not a desktop store, a newer
+// version's, refused by the ownership rule), one line on standard error
+// says why: "hl: OBJECTID: reason (ERROR_NAME): the whole path: the host's
+// reason", paths escaped as DescribePath escapes; the output stays "0" and
+// the result 0. A missing object and an ill-formed ID stay silent.
+//   hl "<WP_DESKTOP>", store another user's 0600 file => "0", result 0,
+//       standard error "hl: <WP_DESKTOP>: the store cannot be read
+//       (OBJWORD_LOCATION): /home/u/desktop.db: Permission denied"
 int HlMain(int argc, char** argv);
 
 // hl's usage screen: banner, version gate and the usage text paged a screen

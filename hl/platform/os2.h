@@ -593,11 +593,14 @@ constexpr size_t WP_MAX_OBJECTID = 255;
 // Handle of the object whose OBJECTID is `objectId`; 0 when there is none,
 // the ID is ill-formed (not "<" text ">", longer than WP_MAX_OBJECTID, or
 // holding a control character, ";" or a further "<" or ">") or the store
-// cannot be read. Never creates the store and never blocks; without one the
-// well-known objects answer: no file, a path that is no regular file (FIFO,
-// socket, device, directory), a file whose creator stopped before it made
-// the tables, or a store left with a hot journal that only a change may roll
-// back (then the stored objects answer 0 until one does).
+// cannot be read. Never creates the store; it waits for another process's
+// lock up to the busy timeout and no longer, and never blocks on a path that
+// is no regular file. Without a store the well-known objects answer: no
+// file, a path that is no regular file (FIFO, socket, device, directory), or
+// a file whose creator stopped before it made the tables. A store left with
+// a killed writer's journal is recovered by the first call of a process
+// that may write it, query or change alike; a process that may not answers
+// 0 (WinGetLastError: WPERR_OBJWORD_LOCATION) until one does.
 //   WinQueryObject("<WP_DESKTOP>") => 255189
 HOBJECT WinQueryObject(PCSZ objectId);
 
@@ -619,8 +622,60 @@ HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, U
 // applied. One transaction.
 BOOL WinSetObjectData(HOBJECT handle, PCSZ setup);
 
-// Why the last object service call failed. Each failing WinQueryObject,
-// WinCreateObject or WinSetObjectData records an error ID: the severity in
+// Destroys the object `hObject` and, when it is a folder, every object in
+// it (those whose location is the folder's object ID, and theirs in turn),
+// as the Workplace Shell deletes a folder with its contents; shadows of a
+// destroyed object (SHADOWID naming its object ID or its handle) go with
+// it. All or nothing, in one transaction: a well-known object, or one
+// marked NODELETE=YES (any case), among them refuses the whole call with
+// WPERR_PROTECTED_CLASS. Only the store changes: no host file or directory
+// is touched, whatever the object's location or settings name.
+//   WinDestroyObject(h of a new program object) => TRUE
+//   WinDestroyObject(255189) => FALSE (WPERR_PROTECTED_CLASS)
+//   WinDestroyObject(0x2FFFE), no such object => FALSE (WPERR_OBJECT_NOT_FOUND)
+BOOL WinDestroyObject(HOBJECT hObject);
+
+// Moves the object `hObjectofObject` into the folder `hObjectofDest`: its
+// location becomes the folder's object ID. The folder must be a folder
+// object with an object ID (locations name folders by ID), and not the
+// object itself or a folder inside it; objects inside a moved folder go with
+// it. A well-known object or one marked NOMOVE=YES is refused
+// (WPERR_PROTECTED_CLASS); a destination that is no such folder gives
+// WPERR_INVALID_FOLDER. `ulReserved` is not looked at. Returns the object's
+// handle, which a move keeps; NULLHANDLE on failure. Only the store changes.
+//   WinMoveObject(h, 0x3E4D6 <WP_OS2SYS>, 0) => h, location "<WP_OS2SYS>"
+//   WinMoveObject(255189, 0x3E4D6, 0) => 0 (WPERR_PROTECTED_CLASS)
+HOBJECT WinMoveObject(HOBJECT hObjectofObject, HOBJECT hObjectofDest, ULONG ulReserved);
+
+// Copies the object `hObjectofObject` into the folder `hObjectofDest` (as
+// for WinMoveObject): a new object of the same class, title and settings,
+// without the object ID, which stays the original's. A folder is copied
+// alone: its copy has no object ID for objects to be located in, so the
+// copy starts empty and the originals stay where they are. The desktop
+// (<WP_DESKTOP>) and an object marked NOCOPY=YES are refused
+// (WPERR_PROTECTED_CLASS). Returns the copy's handle, NULLHANDLE on failure.
+//   WinCopyObject(h, 255189, 0) => a new handle, same title and settings
+HOBJECT WinCopyObject(HOBJECT hObjectofObject, HOBJECT hObjectofDest, ULONG ulReserved);
+
+// Creates a shadow (class WPShadow) of the object `hObjectofObject` in the
+// folder `hObjectofDest` (as for WinMoveObject), titled as the object, with
+// SHADOWID naming the object: its object ID, or its handle in decimal when
+// it has none. Any object may be shadowed, the well-known ones too. Returns
+// the shadow's handle, NULLHANDLE on failure.
+//   WinCreateShadow(0x3E4D7 <WP_CONFIG>, 255189, 0)
+//       => a new handle: WPShadow "System Setup", SHADOWID=<WP_CONFIG>
+HOBJECT WinCreateShadow(HOBJECT hObjectofObject, HOBJECT hObjectofDest, ULONG ulReserved);
+
+// The longest settings an object may have, in bytes: its setup string as
+// ComposeObjectSetup (<hl/desktop/desktop.h>) writes it, "OBJECTID=<X>;"
+// and "TITLE=t;" included. A change that would make it longer is refused
+// (WPERR_BUFFER_OVERFLOW), so that any object's setup string fits in one
+// argument of a command (the host takes 131,072 bytes with the terminating
+// NUL).
+constexpr size_t WP_MAX_SETUP = 131071;
+
+// Why the last object service call failed. Each failing object service
+// call records an error ID: the severity in
 // the high 16 bits (SEVERITY_ERROR), the Workplace Shell error number in the
 // low 16 bits. WinGetLastError returns the ID recorded last and clears it;
 // 0 when no call failed since. The anchor block is not looked at: a process
@@ -633,18 +688,36 @@ constexpr HAB NULLHANDLE = 0;
 constexpr ULONG SEVERITY_ERROR = 0x0008;
 ERRORID WinGetLastError(HAB hab);
 
-// The error numbers the object services record (the low 16 bits):
+// The error numbers the object services record (the low 16 bits). The
+// number of a store fault follows the fault, never the call or the form in
+// which a caller named the object: a query and a change that meet the same
+// store fail with the same number, and a store that cannot be used is
+// never WPERR_OBJECT_NOT_FOUND.
+constexpr ULONG WPERR_PROTECTED_CLASS = 0x1700;  // the object refuses it: a
+                                                 // well-known object, or
+                                                 // NODELETE/NOMOVE/NOCOPY=YES
 constexpr ULONG WPERR_INVALID_CLASS = 0x1701;    // not a known class
 constexpr ULONG WPERR_SEMAPHORE_ERROR = 0x1704;  // another process held the
                                                  // store's lock past the
                                                  // busy timeout
+constexpr ULONG WPERR_OBJWORD_LOCATION = 0x1708; // the store cannot be used
+                                                 // as it is: unreadable,
+                                                 // damaged, needing recovery,
+                                                 // not a desktop store, a
+                                                 // newer version's, refused
+                                                 // by the ownership rule
 constexpr ULONG WPERR_INI_FILE_WRITE = 0x1711;   // the store cannot be
-                                                 // written (or created)
-constexpr ULONG WPERR_INVALID_FOLDER = 0x1712;   // no such location
+                                                 // written (or created): no
+                                                 // write access, no room, no
+                                                 // handle left, no path
+constexpr ULONG WPERR_INVALID_FOLDER = 0x1712;   // no such location, or a
+                                                 // destination that is no
+                                                 // folder with an object ID
 constexpr ULONG WPERR_BUFFER_OVERFLOW = 0x1713;  // the object's settings
                                                  // would grow too long
-constexpr ULONG WPERR_OBJECT_NOT_FOUND = 0x1714; // no such object (also: the
-                                                 // store cannot be read)
+constexpr ULONG WPERR_OBJECT_NOT_FOUND = 0x1714; // no such object
+constexpr ULONG WPERR_INVALID_COUNT = 0x1716;    // the object has no such
+                                                 // setting
 constexpr ULONG WPERR_INVALID_BUFFER = 0x1717;   // an ill-formed setup string
 constexpr ULONG WPERR_ALREADY_EXISTS = 0x1718;   // the object ID is taken
 constexpr ULONG WPERR_INVALID_FLAGS = 0x1719;    // creation flags above 2

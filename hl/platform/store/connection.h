@@ -70,24 +70,32 @@ sqlite3* ReadConnection(bool* none);
 // and its fault when `body` did not record one itself).
 bool Change(const std::function<bool(sqlite3*)>& body);
 
+// Why the store's `file` cannot be opened (for reading, or for `writing`),
+// in the host's words: "Permission denied"; "SQLite cannot open it" when the
+// host opens it and SQLite alone does not.
+std::string WhyNotOpened(const std::string& file, bool writing);
+
 // Records the fault of the call (see LastStoreFault).
 void SetFault(StoreProblem problem, const std::string& path, const std::string& detail);
 
 // Why a call failed, for WinGetLastError: Fail records the Workplace Shell
 // error number `wperr` (with SEVERITY_ERROR) and returns false, so that a
 // failing step can `return Fail(...)`. FailOnStore records what the last
-// SQLite result on `db` (at `path`) says, as a fault and as
-// WPERR_SEMAPHORE_ERROR for a lock held past the busy timeout, else
-// WPERR_INI_FILE_WRITE when `writing`, WPERR_OBJECT_NOT_FOUND when not.
+// SQLite result on `db` (at `path`) says, as a fault and as the error
+// number FailOnFault gives for it.
 // FailureCount counts the failures recorded so far.
 bool Fail(ULONG wperr);
 unsigned FailureCount();
 bool FailOnStore(sqlite3* db, const std::string& path, bool writing);
 // Records the fault FailOnStore records, without an error number.
 void FaultOfStore(sqlite3* db, const std::string& path, bool writing);
-// Fail with the error number that fits the fault recorded: busy =>
-// WPERR_SEMAPHORE_ERROR, else WPERR_INI_FILE_WRITE when `writing`,
-// WPERR_OBJECT_NOT_FOUND when not.
+// Fail with the error number that fits the fault recorded, whatever the
+// call: busy => WPERR_SEMAPHORE_ERROR; a store that cannot be used as it is
+// (unreadable, damaged, needing recovery, not a store, a newer version's,
+// refused by the ownership rule) => WPERR_OBJWORD_LOCATION; one that cannot
+// be written (a bad path, no place, no handle left, no room, no write
+// access) => WPERR_INI_FILE_WRITE. With no fault recorded,
+// WPERR_INI_FILE_WRITE when `writing`, WPERR_OBJWORD_LOCATION when not.
 bool FailOnFault(bool writing);
 
 // The store's path as the host resolves it (path.cpp).

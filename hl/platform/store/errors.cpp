@@ -45,9 +45,29 @@ unsigned FailureCount() {
     return g_failures;
 }
 
+// The number follows the fault, so that a query and a change that meet the
+// same store fail alike.
 bool FailOnFault(bool writing) {
-    if (g_fault.problem == StoreProblem::kBusy) return Fail(WPERR_SEMAPHORE_ERROR);
-    return Fail(writing ? WPERR_INI_FILE_WRITE : WPERR_OBJECT_NOT_FOUND);
+    switch (g_fault.problem) {
+    case StoreProblem::kBusy:
+        return Fail(WPERR_SEMAPHORE_ERROR);
+    case StoreProblem::kUnreadable:
+    case StoreProblem::kDamaged:
+    case StoreProblem::kNeedsRecovery:
+    case StoreProblem::kNotAStore:
+    case StoreProblem::kNewerVersion:
+    case StoreProblem::kUntrusted:
+        return Fail(WPERR_OBJWORD_LOCATION);
+    case StoreProblem::kBadPath:
+    case StoreProblem::kNoPlace:
+    case StoreProblem::kHandlesExhausted:
+    case StoreProblem::kTooLarge:
+    case StoreProblem::kCannotWrite:
+        return Fail(WPERR_INI_FILE_WRITE);
+    case StoreProblem::kNone:
+        break;
+    }
+    return Fail(writing ? WPERR_INI_FILE_WRITE : WPERR_OBJWORD_LOCATION);
 }
 
 // The fault an SQLite result stands for. The system's errno of the failed

@@ -4,6 +4,7 @@
 
 #include <hl/platform/drives/drives.h>
 #include <hl/platform/store/connection.h>
+#include <hl/platform/store/state.h>
 #include <hl/platform/store/store.h>
 
 using hl_internal::store::Fail;
@@ -33,10 +34,9 @@ bool LookUp(sqlite3* db, const std::string& id, HOBJECT* handle) {
     return rc == SQLITE_DONE;
 }
 
-// The next handle of the class's range: counted up, never 0, never with a
-// zero low byte, never one that was handed out before. 0 when the range is
-// used up (with the fault recorded) or on a store error.
-HOBJECT NextHandle(sqlite3* db, bool fileSystem) {
+} // namespace
+
+HOBJECT hl_internal::store::NextHandle(sqlite3* db, bool fileSystem) {
     const char* counter = fileSystem ? "filesystem" : "abstract";
     HOBJECT last = fileSystem ? kFileSystemLast : kAbstractLast;
     Statement get(db, "SELECT next FROM counters WHERE name = ?1");
@@ -57,6 +57,8 @@ HOBJECT NextHandle(sqlite3* db, bool fileSystem) {
     return static_cast<HOBJECT>(h);
 }
 
+namespace {
+
 // A location is the ID of an existing folder object or the path of an
 // existing directory.
 bool LocationExists(sqlite3* db, PCSZ location) {
@@ -73,16 +75,15 @@ bool LocationExists(sqlite3* db, PCSZ location) {
     return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The length of the object's settings as tw shows them (see
-// kMaxSettingsBytes); -1 on a store error.
+// The length of the object's setup string (see kMaxSettingsBytes); -1 on a
+// store error.
 long long SettingsLength(sqlite3* db, HOBJECT handle) {
-    Statement s(db, R"sql(
-SELECT (SELECT COALESCE(length(CAST(object_id AS BLOB)) + 10, 0) + length(CAST(title AS BLOB)) + 7
-        FROM objects WHERE handle = ?1) +
-       (SELECT COALESCE(SUM(length(CAST(key AS BLOB)) + length(CAST(value AS BLOB)) + 2), 0)
-        FROM settings WHERE handle = ?1 AND key NOT IN ('OBJECTID', 'TITLE')))sql");
-    if (!s.ok() || s.bind(1, static_cast<long long>(handle)).step() != SQLITE_ROW) return -1;
-    return s.intColumn(0);
+    hl_internal::store::ObjectState state;
+    bool found = false;
+    if (!hl_internal::store::ReadState(db, handle, &state, &found) || !found) return -1;
+    return static_cast<long long>(
+        hl_internal::store::ComposeSetup(state.objectId, state.title, state.settings, nullptr)
+            .size());
 }
 
 // Applies parsed settings to an existing object inside the caller's
@@ -193,7 +194,8 @@ HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, U
                 if (!LocationExists(db, location)) return Fail(WPERR_INVALID_FOLDER);
             }
         }
-        HOBJECT handle = NextHandle(db, hl_internal::store::IsFileSystemClass(className));
+        HOBJECT handle =
+            hl_internal::store::NextHandle(db, hl_internal::store::IsFileSystemClass(className));
         if (handle == 0) return false;
         Statement ins(db, "INSERT INTO objects(handle, object_id, class, title, location) "
                           "VALUES(?1, NULL, ?2, ?3, ?4)");

@@ -85,7 +85,7 @@ sqlite3* ReadConnection(bool* none) {
     }
     sqlite3* db = Open(place.file, SQLITE_OPEN_READONLY);
     if (db == nullptr) {
-        SetFault(StoreProblem::kUnreadable, place.file, "SQLite cannot open it");
+        SetFault(StoreProblem::kUnreadable, place.file, WhyNotOpened(place.file, false));
         FailOnFault(false);
         return nullptr;
     }

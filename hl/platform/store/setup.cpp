@@ -6,10 +6,14 @@
 // refuses the string. Values are kept exactly as written, blanks included,
 // up to the next ";" or the end. An entry that is empty or holds only
 // blanks and tabs is skipped; a later entry for a key wins.
+//
+// ComposeSetup writes the other way, and is the only code that does: what
+// it says stands is exactly what ParseSetup gives back unchanged.
 #include <cctype>
 #include <cstring>
 
 #include <hl/platform/os2.h>
+#include <hl/platform/store/connection.h>
 #include <hl/platform/store/store.h>
 
 namespace {
@@ -20,7 +24,53 @@ const char* SkipBlanks(const char* p) {
     return p;
 }
 
+// True for a value ParseSetup reads back as it is: no ";" (which ends it)
+// and no NUL (which ends the whole text).
+bool ValueStands(const std::string& value) {
+    return value.find(';') == std::string::npos && value.find('\0') == std::string::npos;
+}
+
+// True for a key ParseSetup reads back as it is: letters, digits and "_",
+// upper-cased already.
+bool KeyStands(const std::string& key) {
+    if (key.empty()) return false;
+    for (char c : key)
+        if (!(std::isupper(static_cast<unsigned char>(c)) ||
+              std::isdigit(static_cast<unsigned char>(c)) || c == '_'))
+            return false;
+    return key != "OBJECTID" && key != "TITLE";
+}
+
+void Append(std::string& out, const char* key, const std::string& value) {
+    out += key;
+    out += '=';
+    out += value;
+    out += ';';
+}
+
 } // namespace
+
+std::string hl_internal::store::ComposeSetup(const std::string& objectId, const std::string& title,
+                                             const SetupEntries& settings, bool* stands) {
+    std::size_t size = 7 + title.size() + (objectId.empty() ? 0 : 10 + objectId.size());
+    for (const auto& [key, value] : settings)
+        size += key.size() + value.size() + 2;
+    std::string out;
+    out.reserve(size);
+    bool ok = ValueStands(title) &&
+              (objectId.empty() ||
+               (objectId.find('\0') == std::string::npos && IsWellFormedId(objectId.c_str())));
+    if (!objectId.empty()) Append(out, "OBJECTID", objectId);
+    Append(out, "TITLE", title);
+    const std::string* previous = nullptr;
+    for (const auto& [key, value] : settings) {
+        ok = ok && KeyStands(key) && ValueStands(value) && (previous == nullptr || *previous < key);
+        previous = &key;
+        Append(out, key.c_str(), value);
+    }
+    if (stands != nullptr) *stands = ok;
+    return out;
+}
 
 bool hl_internal::store::ParseSetup(PCSZ setup, std::map<std::string, std::string>& settings) {
     std::map<std::string, std::string> out;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <hl/platform/os2.h>
 
@@ -18,6 +20,22 @@ namespace hl_internal::store {
 // skipped. False for an ill-formed string.
 //   "TITLE=A;title=B;" => {TITLE: B}      "X" => false      "" => {}
 bool ParseSetup(PCSZ setup, std::map<std::string, std::string>& settings);
+
+// An object's settings other than its object ID and title, by key.
+using SetupEntries = std::vector<std::pair<std::string, std::string>>;
+
+// The one composer of an object's setup string, the inverse of ParseSetup:
+// "OBJECTID=<id>;" when `objectId` is not empty, "TITLE=title;", then each
+// of `settings` "KEY=value;" in the order given. `*stands` (when not null)
+// tells whether ParseSetup and WinSetObjectData take the text back as it
+// is: a well-formed (or empty) object ID, a title and values free of ";"
+// and NUL, keys of upper-case letters, digits and "_" in strictly rising
+// order, neither OBJECTID nor TITLE among them. The text is composed in any
+// case, so that its length can be measured (kMaxSettingsBytes).
+//   ("<WP_DESKTOP>", "Desktop", {{"A", "1"}}) => "OBJECTID=<WP_DESKTOP>;TITLE=Desktop;A=1;"
+//   ("", "a;b", {}) => "TITLE=a;b;", *stands false
+std::string ComposeSetup(const std::string& objectId, const std::string& title,
+                         const SetupEntries& settings, bool* stands);
 
 // Host path of the store the object services use now (OS2_DESKTOP_DB, else
 // the default of <hl/platform/os2.h>); empty when neither can be had. It is
@@ -40,13 +58,11 @@ std::string StorePath();
 constexpr int kApplicationId = 0x484C4453; // "HLDS"
 constexpr int kSchemaVersion = 1;
 
-// The longest settings an object may have, in bytes, as tw shows them: the
-// "KEY=value;" entries of its object ID, its title and every other setting
-// one after another. A change that would give an object longer settings is
-// refused (WPERR_BUFFER_OVERFLOW), so that whatever tw prints, tw takes back
-// as one argument (the host passes at most 131,072 bytes, the terminating
-// NUL included, in one argument).
-constexpr std::size_t kMaxSettingsBytes = 131071;
+// The longest settings an object may have, in bytes: the length of the
+// text ComposeSetup makes of them (WP_MAX_SETUP of <hl/platform/os2.h>). A
+// change that would give an object longer settings is refused
+// (WPERR_BUFFER_OVERFLOW).
+constexpr std::size_t kMaxSettingsBytes = WP_MAX_SETUP;
 
 // What kept the last object service call that failed from the store, beside
 // the error number WinGetLastError gives for it. Each call starts with

@@ -199,7 +199,7 @@ sqlite3* OpenExisting(const std::string& path, const Place& place) {
     }
     sqlite3* db = Open(place.file, SQLITE_OPEN_READWRITE);
     if (db == nullptr) {
-        SetFault(StoreProblem::kCannotWrite, place.file, "SQLite cannot open it");
+        SetFault(StoreProblem::kCannotWrite, place.file, WhyNotOpened(place.file, true));
         FailOnFault(true);
         return nullptr;
     }

@@ -1,0 +1,72 @@
+// Objects read back whole, visited and composed as setup strings, one
+// setting removed: the library's words over the store's own routines.
+#include <string>
+#include <utility>
+
+#include <hl/desktop/desktop.h>
+#include <hl/desktop/desktop_state.h>
+#include <hl/platform/store/state.h>
+#include <hl/platform/store/store.h>
+
+namespace {
+
+struct Visit {
+    DesktopObjectVisitor visit;
+    void* context;
+};
+
+bool VisitOne(const hl_internal::store::ObjectState& state, void* context) {
+    const Visit* v = static_cast<const Visit*>(context);
+    return v->visit(hl_internal::desktop::FromState(state), v->context) != FALSE_;
+}
+
+} // namespace
+
+DesktopObject hl_internal::desktop::FromState(const hl_internal::store::ObjectState& state) {
+    DesktopObject o;
+    o.handle = state.handle;
+    o.className = state.className;
+    o.title = state.title;
+    o.objectId = state.objectId;
+    o.location = state.location;
+    o.settings = state.settings;
+    return o;
+}
+
+hl_internal::store::ObjectState hl_internal::desktop::ToState(const DesktopObject& object) {
+    hl_internal::store::ObjectState s;
+    s.handle = object.handle;
+    s.className = object.className;
+    s.title = object.title;
+    s.objectId = object.objectId;
+    s.location = object.location;
+    s.settings = object.settings;
+    return s;
+}
+
+BOOL ComposeObjectSetup(const DesktopObject& object, std::string* setup) {
+    bool stands = false;
+    std::string text =
+        hl_internal::store::ComposeSetup(object.objectId, object.title, object.settings, &stands);
+    if (!stands) text.clear();
+    setup->swap(text);
+    return stands ? TRUE_ : FALSE_;
+}
+
+BOOL QueryDesktopObject(HOBJECT handle, DesktopObject* object) {
+    hl_internal::store::ObjectState state;
+    if (!hl_internal::store::ReadObjectState(handle, &state)) return FALSE_;
+    *object = hl_internal::desktop::FromState(state);
+    return TRUE_;
+}
+
+LONG ForEachDesktopObject(PCSZ folder, DesktopObjectVisitor visit, void* context) {
+    Visit v{visit, context};
+    const std::string location = folder != nullptr ? folder : "";
+    return static_cast<LONG>(
+        hl_internal::store::VisitObjects(folder != nullptr ? &location : nullptr, VisitOne, &v));
+}
+
+BOOL RemoveObjectSetting(HOBJECT handle, PCSZ key) {
+    return hl_internal::store::RemoveSetting(handle, key) ? TRUE_ : FALSE_;
+}

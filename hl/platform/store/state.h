@@ -1,0 +1,76 @@
+// Objects read back whole, visited, moved, copied and destroyed, and the
+// store taken and put back at one moment: the store's side of the desktop
+// object API of <hl/desktop/desktop.h>. Private to the library; not
+// installed.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <hl/platform/os2.h>
+#include <hl/platform/store/store.h>
+
+struct sqlite3;
+
+namespace hl_internal::store {
+
+// One object as the store holds it.
+struct ObjectState {
+    HOBJECT handle = 0;
+    std::string className;
+    std::string title;
+    std::string objectId;  // "" when it has none
+    std::string location;  // "" for <WP_DESKTOP>
+    SetupEntries settings; // by key; neither OBJECTID nor TITLE
+};
+
+// Reads object `handle` into `*state`, all of it in one read transaction.
+// False when there is no such object (WPERR_OBJECT_NOT_FOUND) or the store
+// cannot be read (the fault recorded, see LastStoreFault). Until there is a
+// store the well-known objects answer, with no settings.
+//   255189, no store yet => {255189, "WPDesktop", "Desktop", "<WP_DESKTOP>", "", {}}
+bool ReadObjectState(HOBJECT handle, ObjectState* state);
+
+// Calls `visit` for every object (folder null) or for those whose location
+// is `*folder`, by handle, every one read in one read transaction before the
+// first call, so that a writer waits no longer than the reading and the
+// visitor may take its time. Stops when `visit` returns false. The number
+// of objects visited; -1 when the store cannot be read (nothing visited).
+using StateVisitor = bool (*)(const ObjectState& state, void* context);
+long VisitObjects(const std::string* folder, StateVisitor visit, void* context);
+
+// Removes setting `key` (any case) of object `handle`: one transaction.
+// False for an unknown object (WPERR_OBJECT_NOT_FOUND), a key it does not
+// have (WPERR_INVALID_COUNT), OBJECTID, TITLE or a key no setup string can
+// hold (WPERR_INVALID_BUFFER), or a store fault.
+bool RemoveSetting(HOBJECT handle, PCSZ key);
+
+// The whole store at one moment: its handle counters (name => the next
+// handle it gives) and every object by handle.
+struct StoreSnapshot {
+    std::vector<std::pair<std::string, HOBJECT>> counters;
+    std::vector<ObjectState> objects;
+};
+// Reads the store in one read transaction; without a store, the well-known
+// objects and the counters a new store starts with. False on a store fault.
+bool ReadSnapshot(StoreSnapshot* snapshot);
+// Makes the store hold `snapshot`, in one transaction, when it holds the
+// well-known objects only, as a new store has them (or there is no store):
+// false otherwise (WPERR_ALREADY_EXISTS) and for a snapshot that is not
+// whole (WPERR_INVALID_BUFFER: see restore.cpp). A counter never goes back
+// below the store's own or a restored handle.
+bool RestoreSnapshot(const StoreSnapshot& snapshot);
+
+// Inside a transaction on `db`: reads object `handle` into `*state`. False
+// on a store error; `*found` says whether the object exists.
+bool ReadState(sqlite3* db, HOBJECT handle, ObjectState* state, bool* found);
+
+// Inside a transaction on `db`: the next handle of the class's range
+// (file-system objects 0x30001 to 0x3FFFF, the others 0x20001 to 0x2FFFF),
+// counted up, never 0, never with a zero low byte, never one that was
+// handed out before. 0 when the range is used up (with the fault and
+// WPERR_INI_FILE_WRITE recorded) or on a store error.
+HOBJECT NextHandle(sqlite3* db, bool fileSystem);
+
+} // namespace hl_internal::store
