@@ -45,4 +45,12 @@ int ShowScreen(const char* program, const char* title, const char* text);
 const char* Version();
 const char* BuildDate();
 
+// A text a message quotes (an argument, a path, a few words about one), as
+// EscapeMessageText shows it: whole, or cut after `longest` shown bytes (at
+// a whole character) with "..." after it.
+//   "<WP_DESKTOP>" => "<WP_DESKTOP>"      "a\nb" => "a\x0Ab"
+//   ("abcdef", 3) => "abc..."
+std::string DescribePath(const std::string& path, std::size_t longest = std::string::npos);
+std::string DescribeArgument(const char* text);
+
 } // namespace hl_internal::command

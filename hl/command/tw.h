@@ -60,7 +60,7 @@ extern const char USAGE_TEXT[];
 // The longest setup string tw takes, in bytes: the longest settings an
 // object may have, so that whatever tw shows it takes back. Setup strings
 // are bytes of a code page: any byte but NUL.
-constexpr std::size_t TW_MAX_SETUP = 131071;
+constexpr std::size_t TW_MAX_SETUP = WP_MAX_SETUP;
 
 // --- Output ---------------------------------------------------------------
 // The standard handles tw writes to.
@@ -125,10 +125,10 @@ std::string ReasonFor(ULONG error);
 
 // Where `setup` breaks the setup string grammar (os2.h: "KEY=value;"
 // entries, keys of letters, digits and "_", blanks and tabs around a key):
-// "entry N at byte offset B: "TEXT"" (N from 1, B from 0, TEXT escaped and
+// "entry N at byte offset B ("TEXT")" (N from 1, B from 0, TEXT escaped and
 // shortened); "" when the string is well-formed.
-//   "A=1;B" => "entry 2 at byte offset 4: \"B\""
-//   "A=1;\r" => "entry 2 at byte offset 4: \"\\x0D\""
+//   "A=1;B" => "entry 2 at byte offset 4 (\"B\")"
+//   "A=1;\r" => "entry 2 at byte offset 4 (\"\\x0D\")"
 std::string SetupFault(const char* setup);
 
 // --- Arguments ---------------------------------------------------------------

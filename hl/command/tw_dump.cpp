@@ -163,8 +163,9 @@ std::string tw::ParseDump(const std::string& text, DesktopSnapshot* snapshot) {
             if (!Unescape(rest, &value, &why)) return where + why;
             if (word == "setting") {
                 if (object == nullptr) return where + "a setting before any object";
-                if (!IsKey(first)) return where + "\"" + ShownShort(first, 40) +
-                                          "\" is no key (upper-case letters, digits and _)";
+                if (!IsKey(first))
+                    return where + "\"" + ShownShort(first, 40) +
+                           "\" is no key (upper-case letters, digits and _)";
                 if (!object->settings.empty() && object->settings.back().first >= first)
                     return where + "setting " + first + " out of order or twice (by key)";
                 object->settings.emplace_back(first, value);
@@ -195,7 +196,8 @@ std::string tw::ParseDump(const std::string& text, DesktopSnapshot* snapshot) {
                 if (!object->objectId.empty() || sawTitle)
                     return where + "an id twice or after the title";
                 if (value.empty()) return where + "an empty id";
-                if (!ids.insert(value).second) return where + "object ID " + Shown(value) + " twice";
+                if (!ids.insert(value).second)
+                    return where + "object ID " + Shown(value) + " twice";
                 object->objectId = value;
             } else if (word == "title") {
                 if (sawTitle) return where + "a title twice";
@@ -214,7 +216,8 @@ std::string tw::ParseDump(const std::string& text, DesktopSnapshot* snapshot) {
     if (object != nullptr && !sawLocation)
         return "line " + std::to_string(number) + ": the last object has no title or no location";
     if (!ended)
-        return "line " + std::to_string(number) + ": the dump ends without its end line: it was cut short";
+        return "line " + std::to_string(number) +
+               ": the dump ends without its end line: it was cut short";
     snapshot->counters.swap(read.counters);
     snapshot->objects.swap(read.objects);
     return "";

@@ -107,15 +107,17 @@ int Read(int argc, char** argv, CommandLine* line) {
     for (; i < argc && argv[i] != nullptr; ++i)
         line->operands.push_back(argv[i]);
     const Count count = Operands(line->verb);
-    const char* what = line->verbName ? line->verbName : line->operands.empty() ? "tw"
-                                                                               : line->operands[0];
-    if (line->operands.size() < count.least) return Report(TW_USAGE, what, "too few arguments; " + std::string(count.usage));
-    if (line->operands.size() > count.most) return Report(TW_USAGE, what, "too many arguments; " + std::string(count.usage));
+    const char* what = line->verbName           ? line->verbName
+                       : line->operands.empty() ? "tw"
+                                                : line->operands[0];
+    if (line->operands.size() < count.least)
+        return Report(TW_USAGE, what, "too few arguments; " + std::string(count.usage));
+    if (line->operands.size() > count.most)
+        return Report(TW_USAGE, what, "too many arguments; " + std::string(count.usage));
     if (line->flagsName && line->verb != Verb::kCreate)
         return Report(TW_USAGE, line->flagsName, "only with --create");
-    const bool nulAllowed =
-        line->verb == Verb::kList || line->verb == Verb::kGet ||
-        (line->verb == Verb::kNone && line->operands.size() == 1);
+    const bool nulAllowed = line->verb == Verb::kList || line->verb == Verb::kGet ||
+                            (line->verb == Verb::kNone && line->operands.size() == 1);
     if (line->options.nul && !nulAllowed)
         return Report(TW_USAGE, "-z", "only for a query, --list and --get");
     // The setup string, where there is one.

@@ -2,21 +2,16 @@
 // and the words for the object services' refusals.
 #include <cstring>
 
+#include <hl/command/command.h>
 #include <hl/command/tw.h>
 #include <hl/errors/errors.h>
 
 std::string tw::Shown(const std::string& text) {
-    std::string out(text.size() * MESSAGE_ESCAPE_WIDTH + 1, '\0');
-    out.resize(EscapeMessageText(text.data(), text.size(), out.data(), out.size()));
-    return out;
+    return hl_internal::command::DescribePath(text);
 }
 
 std::string tw::ShownShort(const std::string& text, std::size_t longest) {
-    std::string out(longest + 1, '\0');
-    const std::size_t whole = EscapeMessageText(text.data(), text.size(), out.data(), out.size());
-    out.resize(std::strlen(out.c_str()));
-    if (whole > longest) out += "...";
-    return out;
+    return hl_internal::command::DescribePath(text, longest);
 }
 
 int tw::Report(int status, const std::string& what, const std::string& reason) {
@@ -26,43 +21,6 @@ int tw::Report(int status, const std::string& what, const std::string& reason) {
     DosWrite(STDERR_HANDLE, line.data(), static_cast<ULONG>(line.size()), &written);
     return status;
 }
-
-namespace {
-
-// Words for what kept a call from the store.
-const char* ProblemWords(DesktopStoreProblem problem) {
-    switch (problem) {
-    case DESKTOP_STORE_OK:
-        break;
-    case DESKTOP_STORE_BUSY:
-        return "the store stayed locked by another program past the busy timeout";
-    case DESKTOP_STORE_UNREADABLE:
-        return "the store cannot be read";
-    case DESKTOP_STORE_DAMAGED:
-        return "the store is damaged";
-    case DESKTOP_STORE_NEEDS_RECOVERY:
-        return "the store needs recovery by a user who may write it";
-    case DESKTOP_STORE_NOT_A_STORE:
-        return "not a desktop store";
-    case DESKTOP_STORE_NEWER_VERSION:
-        return "the store was made by a newer version";
-    case DESKTOP_STORE_UNTRUSTED:
-        return "the store is refused under the ownership rule";
-    case DESKTOP_STORE_BAD_PATH:
-        return "the store's path cannot be used";
-    case DESKTOP_STORE_NO_PLACE:
-        return "there is no place for the store";
-    case DESKTOP_STORE_HANDLES_EXHAUSTED:
-        return "the store has no handle left for a new object";
-    case DESKTOP_STORE_TOO_LARGE:
-        return "the store cannot grow (the file-size limit or a full disk)";
-    case DESKTOP_STORE_CANNOT_WRITE:
-        return "the store cannot be written";
-    }
-    return nullptr;
-}
-
-} // namespace
 
 std::string tw::ReasonFor(ULONG error) {
     const char* words = "the store refused the change";
@@ -97,15 +55,22 @@ std::string tw::ReasonFor(ULONG error) {
     case WPERR_INVALID_FLAGS:
         words = "the store refused the flags";
         break;
+    case WPERR_PROTECTED_CLASS:
+        words = "a well-known object, or one marked NODELETE, NOMOVE or NOCOPY, refuses it";
+        break;
+    case WPERR_INVALID_COUNT:
+        words = "no such setting";
+        break;
     }
     return std::string(words) + " (" + ObjectErrorName(static_cast<std::int32_t>(error)) + ")";
 }
 
 std::string tw::Reason(ULONG error, const DesktopStoreFault& fault) {
-    const char* words = ProblemWords(fault.problem);
-    if (words == nullptr) return ReasonFor(error);
-    std::string out = std::string(words) + " (" +
-                      ObjectErrorName(static_cast<std::int32_t>(error)) + ")";
+    const char* words = DesktopStoreProblemText(fault.problem);
+    if (fault.problem == DESKTOP_STORE_OK || words == nullptr || *words == '\0')
+        return ReasonFor(error);
+    std::string out =
+        std::string(words) + " (" + ObjectErrorName(static_cast<std::int32_t>(error)) + ")";
     if (!fault.path.empty()) out += ": " + Shown(fault.path);
     if (!fault.detail.empty()) out += ": " + Shown(fault.detail);
     return out;

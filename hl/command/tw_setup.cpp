@@ -40,8 +40,8 @@ std::string tw::SetupFault(const char* setup) {
                 ++p;
             if (!hasKey || p == end || *p != '=')
                 return "entry " + std::to_string(number) + " at byte offset " +
-                       std::to_string(entry - setup) + ": \"" +
-                       ShownShort(std::string(entry, end), kShownEntry) + "\"";
+                       std::to_string(entry - setup) + " (\"" +
+                       ShownShort(std::string(entry, end), kShownEntry) + "\")";
         }
         entry = *end == ';' ? end + 1 : end;
     }

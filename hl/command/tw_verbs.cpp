@@ -37,14 +37,12 @@ void Field(Output& out, const std::string& text, bool nul, char separator) {
 
 // The refusal of a setup string, with the entry it breaks at when the store
 // found it ill-formed.
-std::string SetupReason(const char* setup) {
-    const ULONG error = WinGetLastError(NULLHANDLE) & 0xFFFF;
-    const DesktopStoreFault fault = LastDesktopStoreFault();
+std::string SetupReason(const char* setup, ULONG error, const DesktopStoreFault& fault) {
     if (error == WPERR_INVALID_BUFFER && fault.problem == DESKTOP_STORE_OK) {
         const std::string where = tw::SetupFault(setup);
         if (!where.empty())
-            return "ill-formed setup string at " + where +
-                   ": entries are KEY=value;, keys of letters, digits and _ (INVALID_BUFFER)";
+            return "ill-formed setup string: " + where +
+                   " is no KEY=value; entry, keys being letters, digits and _ (INVALID_BUFFER)";
     }
     return tw::Reason(error, fault);
 }
@@ -77,7 +75,8 @@ int tw::Set(const char* object, const char* setup) {
     HOBJECT handle = 0;
     if (int rc = FindObject(object, &handle); rc != TW_OK) return rc;
     if (WinSetObjectData(handle, setup)) return TW_OK;
-    return Report(TW_REFUSED, object, SetupReason(setup));
+    const ULONG error = WinGetLastError(NULLHANDLE) & 0xFFFF;
+    return Report(TW_REFUSED, object, SetupReason(setup, error, LastDesktopStoreFault()));
 }
 
 int tw::Get(const char* key, const char* object, const Options& options) {
@@ -109,12 +108,8 @@ int tw::Unset(const char* key, const char* object) {
     if (RemoveObjectSetting(handle, name.c_str())) return TW_OK;
     const ULONG error = WinGetLastError(NULLHANDLE) & 0xFFFF;
     const DesktopStoreFault fault = LastDesktopStoreFault();
-    // A missing key of an existing object: the store says which.
-    if (fault.problem == DESKTOP_STORE_OK && error != WPERR_OBJECT_NOT_FOUND) {
-        DesktopObject found;
-        if (QueryDesktopObject(handle, &found))
-            return Report(TW_REFUSED, object, "it has no setting " + name);
-    }
+    if (error == WPERR_INVALID_COUNT && fault.problem == DESKTOP_STORE_OK)
+        return Report(TW_REFUSED, object, "it has no setting " + name + " (INVALID_COUNT)");
     return Report(TW_REFUSED, object, Reason(error, fault));
 }
 
@@ -137,20 +132,14 @@ int tw::Create(const std::vector<const char*>& operands, const Options& options)
         std::string what = title;
         std::string reason = Reason(error, fault);
         if (fault.problem == DESKTOP_STORE_OK) {
-            if (error == WPERR_INVALID_CLASS) reason = "not a known class: " + Shown(className) +
-                                                       " (INVALID_CLASS)";
+            if (error == WPERR_INVALID_CLASS)
+                reason = "not a known class: " + Shown(className) + " (INVALID_CLASS)";
             if (error == WPERR_INVALID_FOLDER)
                 reason = "no such folder or directory: " + Shown(location) + " (INVALID_FOLDER)";
             if (error == WPERR_ALREADY_EXISTS && options.createFlags == CO_FAILIFEXISTS)
                 reason = "the setup's OBJECTID belongs to another object; --replace or --update "
                          "take it over (ALREADY_EXISTS)";
-            if (error == WPERR_INVALID_BUFFER) {
-                const std::string where = SetupFault(setup);
-                if (!where.empty())
-                    reason = "ill-formed setup string at " + where +
-                             ": entries are KEY=value;, keys of letters, digits and _ "
-                             "(INVALID_BUFFER)";
-            }
+            if (error == WPERR_INVALID_BUFFER) reason = SetupReason(setup, error, fault);
         }
         return Report(TW_REFUSED, what, reason);
     }
@@ -182,7 +171,7 @@ BOOL ListOne(const DesktopObject& object, void* context) {
     PutField(t, object.className, state->nul, '\t');
     PutField(t, object.title, state->nul, '\t');
     PutField(t, object.location, state->nul, '\n');
-    return TRUE;
+    return TRUE_;
 }
 
 } // namespace
