@@ -46,5 +46,14 @@ int tw::Load(const char* file) {
     if (std::string why = ParseDump(text, &snapshot); !why.empty())
         return Report(TW_REFUSED, what, why + "; nothing was loaded");
     if (RestoreDesktopSnapshot(snapshot)) return TW_OK;
-    return Report(TW_REFUSED, what, LastReason() + "; nothing was loaded");
+    const ULONG error = WinGetLastError(NULLHANDLE) & 0xFFFF;
+    const DesktopStoreFault fault = LastDesktopStoreFault();
+    std::string reason = Reason(error, fault);
+    if (fault.problem == DESKTOP_STORE_OK && error == WPERR_ALREADY_EXISTS)
+        reason = "the store holds more than the well-known objects as they come: load into a new "
+                 "or empty store (ALREADY_EXISTS)";
+    if (fault.problem == DESKTOP_STORE_OK && error == WPERR_INVALID_BUFFER)
+        reason = "the dump is no whole store: a location, class, handle or object ID that does "
+                 "not stand (INVALID_BUFFER)";
+    return Report(TW_REFUSED, what, reason + "; nothing was loaded");
 }

@@ -13,14 +13,12 @@ enum class Verb { kNone, kCreate, kList, kGet, kUnset, kDelete, kDump, kLoad, kH
 struct Verbs {
     const char* name;
     Verb verb;
-    bool takesKey; // the next argument is the verb's KEY
 };
 constexpr Verbs kVerbs[] = {
-    {"--create", Verb::kCreate, false}, {"--list", Verb::kList, false},
-    {"--get", Verb::kGet, true},        {"--unset", Verb::kUnset, true},
-    {"--delete", Verb::kDelete, false}, {"--dump", Verb::kDump, false},
-    {"--load", Verb::kLoad, false},     {"--help", Verb::kHelp, false},
-    {"-h", Verb::kHelp, false},         {"--version", Verb::kVersion, false},
+    {"--create", Verb::kCreate},   {"--list", Verb::kList},     {"--get", Verb::kGet},
+    {"--unset", Verb::kUnset},     {"--delete", Verb::kDelete}, {"--dump", Verb::kDump},
+    {"--load", Verb::kLoad},       {"--help", Verb::kHelp},     {"-h", Verb::kHelp},
+    {"--version", Verb::kVersion},
 };
 
 // An option: "--" and a name, or "-" and a letter. "-1" is an operand (a
@@ -98,12 +96,11 @@ int Read(int argc, char** argv, CommandLine* line) {
             return Report(TW_USAGE, a, std::string("not with ") + line->verbName);
         line->verb = found->verb;
         line->verbName = a;
-        if (found->takesKey) {
-            if (i + 1 >= argc || argv[i + 1] == nullptr)
-                return Report(TW_USAGE, a, "KEY is missing");
-            line->key = argv[++i];
-        }
     }
+    // The verb's KEY is its first operand.
+    const bool takesKey = line->verb == Verb::kGet || line->verb == Verb::kUnset;
+    if (takesKey && i < argc && argv[i] != nullptr) line->key = argv[i++];
+    if (takesKey && line->key == nullptr) return Report(TW_USAGE, line->verbName, "KEY is missing");
     for (; i < argc && argv[i] != nullptr; ++i)
         line->operands.push_back(argv[i]);
     const Count count = Operands(line->verb);
