@@ -2,7 +2,9 @@
 #
 # `cmake --install` puts in place two components:
 #   Runtime      bin/hl and bin/tw and their manual pages,
-#                share/man/man1/hl.1.gz and tw.1.gz
+#                share/man/man1/hl.1.gz and tw.1.gz; their shell completion,
+#                share/bash-completion/completions/{tw,hl} and
+#                share/zsh/vendor-completions/_tw
 #   Development  the support library as one static archive,
 #                lib/<triplet>/libhl.a; its public headers, one a folder,
 #                under include/hl/ (include/hl/text/cstring.h ...); a CMake
@@ -96,6 +98,24 @@ foreach(package_component hl:Runtime libhl-dev:Development)
                   ${hl_doc_build}/changelog.gz
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
 endforeach()
+
+# --- Runtime: shell completion of tw and hl ---------------------------------
+# bash: the folder bash-completion's pkg-config file names (its lazy loader
+# finds a command's file by the command's name there), with the prefix
+# replaced by ours; zsh: Debian's folder for packages' functions.
+find_package(PkgConfig QUIET)
+pkg_get_variable(HL_BASH_COMPLETIONSDIR bash-completion completionsdir)
+if(HL_BASH_COMPLETIONSDIR MATCHES "^/usr/(.*)$")
+    set(HL_BASH_COMPLETIONSDIR ${CMAKE_MATCH_1})
+else()
+    set(HL_BASH_COMPLETIONSDIR ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
+endif()
+foreach(command tw hl)
+    install(FILES ${PROJECT_SOURCE_DIR}/completion/tw.bash DESTINATION ${HL_BASH_COMPLETIONSDIR}
+            RENAME ${command} COMPONENT Runtime)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/completion/_tw
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions COMPONENT Runtime)
 
 # --- Development: library, public headers, CMake package, pkg-config ---------
 install(TARGETS libhl EXPORT hlTargets
