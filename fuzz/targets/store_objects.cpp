@@ -1,6 +1,6 @@
 // The desktop object store: the setup-string parser against a model of its
-// rules, and WinCreateObject, WinSetObjectData and WinQueryObject on a fresh
-// temporary store for every input, checked against what the store holds
+// rules and the composer against the parser, and WinCreateObject, WinSetObjectData and
+// WinQueryObject on a fresh temporary store for every input, checked against what the store holds
 // afterwards (an answer of 0 or false changes nothing; an object made or
 // changed holds every setting given).
 //
@@ -72,6 +72,29 @@ void CheckParse(const std::string& setup) {
     const std::string context = "hl_internal::store::ParseSetup " + Show(setup);
     FUZZ_CHECK(ok == want.has_value(), context);
     if (ok) FUZZ_CHECK(got == *want, context + " => " + ShowSettings(got));
+    if (!ok) return;
+    // The composer writes what was parsed back as a setup string that parses
+    // to the same settings (TITLE always among them); only an ill-formed
+    // object ID can keep it from standing.
+    std::string id, title;
+    hl_internal::store::SetupEntries rest;
+    for (const auto& [key, value] : got) {
+        if (key == "OBJECTID")
+            id = value;
+        else if (key == "TITLE")
+            title = value;
+        else
+            rest.emplace_back(key, value);
+    }
+    bool stands = false;
+    const std::string text = hl_internal::store::ComposeSetup(id, title, rest, &stands);
+    FUZZ_CHECK(stands || !id.empty(), "ComposeSetup refused " + ShowSettings(got));
+    if (!stands) return;
+    Settings back;
+    Settings expected = got;
+    expected["TITLE"] = title;
+    FUZZ_CHECK(hl_internal::store::ParseSetup(text.c_str(), back) && back == expected,
+               "ComposeSetup " + ShowSettings(got) + " => " + Show(text));
 }
 
 std::optional<hl_internal::store::ObjectInfo> Info(HOBJECT handle) {

@@ -13,23 +13,35 @@ namespace {
 struct Visit {
     DesktopObjectVisitor visit;
     void* context;
+    DesktopObject object; // one for every visit: its strings keep their room
 };
 
 bool VisitOne(const hl_internal::store::ObjectState& state, void* context) {
-    const Visit* v = static_cast<const Visit*>(context);
-    return v->visit(hl_internal::desktop::FromState(state), v->context) != FALSE_;
+    Visit* v = static_cast<Visit*>(context);
+    hl_internal::desktop::Assign(state, &v->object);
+    return v->visit(v->object, v->context) != FALSE_;
 }
 
 } // namespace
 
-DesktopObject hl_internal::desktop::FromState(const hl_internal::store::ObjectState& state) {
+void hl_internal::desktop::Assign(const hl_internal::store::ObjectState& state,
+                                  DesktopObject* object) {
+    object->handle = state.handle;
+    object->className = state.className;
+    object->title = state.title;
+    object->objectId = state.objectId;
+    object->location = state.location;
+    object->settings = state.settings;
+}
+
+DesktopObject hl_internal::desktop::FromState(hl_internal::store::ObjectState&& state) {
     DesktopObject o;
     o.handle = state.handle;
-    o.className = state.className;
-    o.title = state.title;
-    o.objectId = state.objectId;
-    o.location = state.location;
-    o.settings = state.settings;
+    o.className = std::move(state.className);
+    o.title = std::move(state.title);
+    o.objectId = std::move(state.objectId);
+    o.location = std::move(state.location);
+    o.settings = std::move(state.settings);
     return o;
 }
 
@@ -56,12 +68,12 @@ BOOL ComposeObjectSetup(const DesktopObject& object, std::string* setup) {
 BOOL QueryDesktopObject(HOBJECT handle, DesktopObject* object) {
     hl_internal::store::ObjectState state;
     if (!hl_internal::store::ReadObjectState(handle, &state)) return FALSE_;
-    *object = hl_internal::desktop::FromState(state);
+    *object = hl_internal::desktop::FromState(std::move(state));
     return TRUE_;
 }
 
 LONG ForEachDesktopObject(PCSZ folder, DesktopObjectVisitor visit, void* context) {
-    Visit v{visit, context};
+    Visit v{visit, context, {}};
     const std::string location = folder != nullptr ? folder : "";
     return static_cast<LONG>(
         hl_internal::store::VisitObjects(folder != nullptr ? &location : nullptr, VisitOne, &v));

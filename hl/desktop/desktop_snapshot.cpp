@@ -1,16 +1,24 @@
 // The whole store taken and put back at one moment.
+#include <utility>
+
 #include <hl/desktop/desktop.h>
 #include <hl/desktop/desktop_state.h>
 #include <hl/platform/store/state.h>
 
+namespace {
+
+bool TakeOne(const hl_internal::store::ObjectState& state, void* context) {
+    auto* objects = static_cast<std::vector<DesktopObject>*>(context);
+    objects->emplace_back();
+    hl_internal::desktop::Assign(state, &objects->back());
+    return true;
+}
+
+} // namespace
+
 BOOL QueryDesktopSnapshot(DesktopSnapshot* snapshot) {
-    hl_internal::store::StoreSnapshot taken;
-    if (!hl_internal::store::ReadSnapshot(&taken)) return FALSE_;
     DesktopSnapshot out;
-    out.counters = std::move(taken.counters);
-    out.objects.reserve(taken.objects.size());
-    for (const hl_internal::store::ObjectState& s : taken.objects)
-        out.objects.push_back(hl_internal::desktop::FromState(s));
+    if (!hl_internal::store::ReadSnapshot(&out.counters, TakeOne, &out.objects)) return FALSE_;
     *snapshot = std::move(out);
     return TRUE_;
 }

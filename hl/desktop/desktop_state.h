@@ -7,7 +7,10 @@
 
 namespace hl_internal::desktop {
 
-DesktopObject FromState(const hl_internal::store::ObjectState& state);
+// `object` made `state`, reusing the room of its strings.
+void Assign(const hl_internal::store::ObjectState& state, DesktopObject* object);
+// `state` moved into a DesktopObject.
+DesktopObject FromState(hl_internal::store::ObjectState&& state);
 hl_internal::store::ObjectState ToState(const DesktopObject& object);
 
 } // namespace hl_internal::desktop

@@ -1,5 +1,8 @@
 // The hl command as a process: its standard output bytes and exit status.
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "tests/support/harness.h"
@@ -114,8 +117,9 @@ TEST_F(HlCommand, LargeHandlesArePrintedUnsigned) {
     }
 }
 
-// A store the user may not read: the query answers 0 and leaves it alone.
-TEST_F(HlCommand, UnreadableStoreAnswersZero) {
+// A store the user may not read: the query answers 0, says why on standard
+// error and leaves the store alone.
+TEST_F(HlCommand, UnreadableStoreAnswersZeroAndSaysWhy) {
     const HOBJECT a = WinCreateObject("WPProgram", "A", "OBJECTID=<A>;", "<WP_DESKTOP>", 0);
     ASSERT_NE(a, 0u);
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0); // for the unprivileged child under root
@@ -124,8 +128,12 @@ TEST_F(HlCommand, UnreadableStoreAnswersZero) {
     const int rc = hltest::RunWithoutRoot([this] {
         for (const char* id : {"<A>", "<WP_DESKTOP>", "<NO_SUCH>"}) {
             RunResult r = Hl({id});
-            if (r.signal != 0 || r.timedOut || !r.err.empty()) return 1;
+            if (r.signal != 0 || r.timedOut) return 1;
             if (r.out != "0" || r.status != 0) return 2;
+            if (r.err != "hl: " + std::string(id) +
+                             ": the store cannot be read (OBJWORD_LOCATION): " + db +
+                             ": Permission denied\n")
+                return 3;
         }
         return 0;
     });
@@ -134,15 +142,66 @@ TEST_F(HlCommand, UnreadableStoreAnswersZero) {
     EXPECT_EQ(Hl({"<A>"}).out, std::to_string(a));
 }
 
-TEST_F(HlCommand, DamagedStoreAnswersZero) {
-    hltest::WriteFile(dir.file("junk.db"), std::string(4096, '\x01'));
-    RunResult r = RunHl({"<WP_DESKTOP>"}, {.env = {{"OS2_DESKTOP_DB", dir.file("junk.db")}}});
+// Every store that cannot answer gives one line on standard error with the
+// reason and the whole path, escaped; the output stays "0" and the status 0.
+// A missing object and an ill-formed ID are no fault: nothing is said.
+TEST_F(HlCommand, StoreFaultsAreToldOnStandardError) {
+    ASSERT_NE(WinCreateObject("WPProgram", "A", "OBJECTID=<A>;", "<WP_DESKTOP>", 0), 0u);
+    const std::string deep = dir.file(std::string(120, 'd') + "/\x1b[31m");
+    ASSERT_EQ(mkdir(deep.substr(0, deep.rfind('/')).c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    const std::string shown = dir.file(std::string(120, 'd') + "/\\x1B[31m");
+    struct Case {
+        const char* name;
+        std::string store;
+        std::function<void(const std::string&)> make;
+        std::string id, err; // err "" : silent
+    } cases[] = {
+        {"a text file", deep + "/text.db",
+         [](const std::string& p) { hltest::WriteFile(p, std::string(4096, 'x')); }, "<A>",
+         "hl: <A>: not a desktop store (OBJWORD_LOCATION): " + shown +
+             "/text.db: not an SQLite database\n"},
+        {"a newer version", dir.file("newer.db"),
+         [this](const std::string& p) {
+             std::filesystem::copy_file(db, p);
+             ASSERT_TRUE(hltest::SqlExec(p, "PRAGMA user_version=99;"));
+         },
+         "<WP_DESKTOP>",
+         "hl: <WP_DESKTOP>: the store was made by a newer version (OBJWORD_LOCATION): " +
+             dir.file("newer.db") + ": schema version 99\n"},
+        {"damaged", dir.file("junk.db"),
+         [](const std::string& p) { hltest::WriteFile(p, std::string(4096, '\x01')); },
+         "<WP_DESKTOP>",
+         "hl: <WP_DESKTOP>: not a desktop store (OBJWORD_LOCATION): " + dir.file("junk.db") +
+             ": not an SQLite database\n"},
+        {"a missing object", db, [](const std::string&) {}, "<NO_SUCH>", ""},
+        {"an ill-formed ID", db, [](const std::string&) {}, "NO_BRACKETS", ""},
+        {"a missing object, no store", dir.file("none.db"), [](const std::string&) {}, "<A>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(c.store);
+        RunResult r = RunHl({c.id}, {.env = {{"OS2_DESKTOP_DB", c.store}}});
+        EXPECT_EQ(r.out, "0");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// A store another process holds past the busy timeout.
+TEST_F(HlCommand, ABusyStoreIsTold) {
+    ASSERT_NE(WinCreateObject("WPProgram", "A", "OBJECTID=<A>;", "<WP_DESKTOP>", 0), 0u);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    RunResult r = Hl({"<A>"});
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
     EXPECT_EQ(r.out, "0");
     EXPECT_EQ(r.status, 0);
-    // A directory is no store at all: the well-known objects answer.
-    r = RunHl({"<WP_DESKTOP>"}, {.env = {{"OS2_DESKTOP_DB", dir.path()}}});
-    EXPECT_EQ(r.out, "255189");
-    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.err, "hl: <A>: the store stayed locked by another program past the busy timeout "
+                     "(SEMAPHORE_ERROR): " +
+                         db + "\n");
 }
 
 } // namespace

@@ -38,6 +38,9 @@ const char CONSUMER_OUTPUT[] =
     "walk ended with 18\n"
     "OS2 Error 2: SYS0002: The file a.txt cannot be found.\n"
     "desktop 255189 | editor found | 5920 is INVALID_OBJECTID\n"
+    "  131074 WPProgram TITLE=List;EXENAME=C:\\bin\\ls;\n"
+    "1 in the folder | moved yes | copy in <MY_NOTES> | desktop kept (PROTECTED_CLASS) | folder "
+    "gone\n"
     "sqlite: set up before yes | statistics kept | earlier heap limit 0\n";
 
 // Every file the installation puts in place, relative to the prefix.
@@ -215,9 +218,14 @@ TEST_F(Installed, TreeHoldsTheCommandItsPageTheLibraryAndThePublicHeadersOnly) {
         SCOPED_TRACE(file);
         const std::string text = ReadFile(prefix_ + "/" + file);
         EXPECT_EQ(text.find("hl_internal"), std::string::npos);
+        // Only the desktop's object records hold strings: no other public
+        // header needs <string>, and none <map> (the store's internals).
+        const bool records = file == "include/hl/desktop/desktop.h";
         for (const char* seam : {"kbd::UseKeySource", "clock::FixClock", "drives::HostPath",
                                  "store::ObjectCount", "#include <map>", "#include <string>"})
-            EXPECT_EQ(text.find(seam), std::string::npos) << seam;
+            if (!records || std::string(seam) != "#include <string>") {
+                EXPECT_EQ(text.find(seam), std::string::npos) << seam;
+            }
     }
 }
 
@@ -249,7 +257,9 @@ TEST_F(Installed, ArchiveDefinesOnlyTheNamedApiOutsideTheInternalNamespace) {
                                    "vtable for hl_internal::", "guard variable for hl_internal::"})
             if (name.rfind(prefix, 0) == 0) name.clear();
         if (name.empty()) continue;
-        const std::string base = name.substr(0, name.find('('));
+        std::string base = name.substr(0, name.find('('));
+        // The ABI tag of a routine returning std::string ("Name[abi:cxx11]").
+        if (const size_t tag = base.find("[abi:"); tag != std::string::npos) base.erase(tag);
         // Members of the named classes (CException::GetText) count as the class.
         const std::string owner = base.substr(0, base.find("::"));
         if (allowed.count(base) || allowed.count(owner)) continue;

@@ -273,6 +273,13 @@ std::string Statement::textColumn(int index) {
              : std::string();
 }
 
+std::string_view Statement::textView(int index) {
+    const unsigned char* t = sqlite3_column_text(stmt_, index);
+    const int n = sqlite3_column_bytes(stmt_, index);
+    return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(n))
+             : std::string_view();
+}
+
 void Statement::reset() {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <sqlite3.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -203,6 +204,8 @@ class Statement {
     int step(); // SQLITE_ROW, SQLITE_DONE or an error code
     long long intColumn(int index);
     std::string textColumn(int index);
+    // The column's text as SQLite holds it, until the next step or reset.
+    std::string_view textView(int index);
     void reset();
 
   private:

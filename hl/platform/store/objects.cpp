@@ -99,11 +99,7 @@ bool Apply(sqlite3* db, HOBJECT handle, const std::map<std::string, std::string>
         HOBJECT owner = 0;
         if (!LookUp(db, id->second, &owner)) return false;
         if (owner != 0 && owner != handle) return Fail(WPERR_ALREADY_EXISTS);
-        Statement s(db, "UPDATE objects SET object_id = ?1 "
-                        "WHERE handle = ?2 AND object_id IS NOT ?1");
-        if (!s.ok() ||
-            s.bind(1, id->second).bind(2, static_cast<long long>(handle)).step() != SQLITE_DONE)
-            return false;
+        if (!hl_internal::store::RenameObjectId(db, handle, id->second)) return false;
     }
     if (auto title = settings.find("TITLE"); title != settings.end()) {
         Statement s(db, "UPDATE objects SET title = ?1 WHERE handle = ?2 AND title IS NOT ?1");

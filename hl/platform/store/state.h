@@ -52,9 +52,12 @@ struct StoreSnapshot {
     std::vector<std::pair<std::string, HOBJECT>> counters;
     std::vector<ObjectState> objects;
 };
-// Reads the store in one read transaction; without a store, the well-known
-// objects and the counters a new store starts with. False on a store fault.
-bool ReadSnapshot(StoreSnapshot* snapshot);
+// Reads the store in one read transaction: its counters into `*counters`,
+// then every object by handle to `each` (which gets them all). Without a
+// store, the well-known objects and the counters a new store starts with.
+// False on a store fault (nothing given to `each`).
+bool ReadSnapshot(std::vector<std::pair<std::string, HOBJECT>>* counters, StateVisitor each,
+                  void* context);
 // Makes the store hold `snapshot`, in one transaction, when it holds the
 // well-known objects only, as a new store has them (or there is no store):
 // false otherwise (WPERR_ALREADY_EXISTS) and for a snapshot that is not
@@ -65,6 +68,22 @@ bool RestoreSnapshot(const StoreSnapshot& snapshot);
 // Inside a transaction on `db`: reads object `handle` into `*state`. False
 // on a store error; `*found` says whether the object exists.
 bool ReadState(sqlite3* db, HOBJECT handle, ObjectState* state, bool* found);
+// The same, false with WPERR_OBJECT_NOT_FOUND recorded when there is no
+// such object.
+bool ReadExisting(sqlite3* db, HOBJECT handle, ObjectState* state);
+
+// True for one of the well-known objects (by handle).
+bool IsWellKnown(const ObjectState& state);
+// True when the object's setting `key` (upper-case) is "YES" in any case:
+//   {NODELETE: "yes"}, "NODELETE" => true      {}, "NODELETE" => false
+bool Marked(const ObjectState& state, const char* key);
+
+// Inside a transaction on `db`: gives object `handle` the object ID `id`
+// (well-formed and free, as the caller has made sure). What named the old
+// ID follows it: the objects located in the folder stay in it, and the
+// shadows of the object keep pointing at it. Nothing is written when the ID
+// is the object's already. False on a store error.
+bool RenameObjectId(sqlite3* db, HOBJECT handle, const std::string& id);
 
 // Inside a transaction on `db`: the next handle of the class's range
 // (file-system objects 0x30001 to 0x3FFFF, the others 0x20001 to 0x2FFFF),

@@ -1,5 +1,5 @@
-// WinDestroyObject, WinMoveObject, WinCopyObject, WinCreateShadow and the
-// removal of one setting: each one transaction on the store, and nothing
+// WinMoveObject, WinCopyObject, WinCreateShadow, an object ID renamed and
+// one setting removed: each one transaction on the store, and nothing
 // else. No host file or directory is looked at or touched: an object's
 // location and settings are texts of the store.
 #include <cctype>
@@ -17,32 +17,6 @@ using hl_internal::store::Statement;
 
 namespace {
 
-bool IsWellKnown(const ObjectState& s) {
-    for (const hl_internal::store::WellKnown& w : hl_internal::store::kWellKnown)
-        if (w.handle == s.handle) return true;
-    return false;
-}
-
-// True when the object's setting `key` is "YES" in any case.
-bool Marked(const ObjectState& s, const char* key) {
-    for (const auto& [k, v] : s.settings) {
-        if (k != key) continue;
-        std::string upper;
-        for (char c : v)
-            upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return upper == "YES";
-    }
-    return false;
-}
-
-// Reads object `handle` inside the transaction: false with
-// WPERR_OBJECT_NOT_FOUND when there is none, or on a store error.
-bool Read(sqlite3* db, HOBJECT handle, ObjectState* state) {
-    bool found = false;
-    if (!hl_internal::store::ReadState(db, handle, state, &found)) return false;
-    return found || Fail(WPERR_OBJECT_NOT_FOUND);
-}
-
 // Reads the destination of a move, a copy or a shadow: a folder object with
 // an object ID (WPERR_INVALID_FOLDER otherwise).
 bool ReadFolder(sqlite3* db, HOBJECT handle, ObjectState* folder) {
@@ -51,44 +25,6 @@ bool ReadFolder(sqlite3* db, HOBJECT handle, ObjectState* folder) {
     if (!found || folder->objectId.empty() ||
         !hl_internal::store::IsFolderClass(folder->className.c_str()))
         return Fail(WPERR_INVALID_FOLDER);
-    return true;
-}
-
-// The handles of the objects located in the folder with ID `id`.
-bool Contents(sqlite3* db, const std::string& id, std::vector<HOBJECT>& out) {
-    Statement s(db, "SELECT handle FROM objects WHERE location = ?1 ORDER BY handle");
-    if (!s.ok()) return false;
-    s.bind(1, id);
-    int rc;
-    while ((rc = s.step()) == SQLITE_ROW)
-        out.push_back(static_cast<HOBJECT>(s.intColumn(0)));
-    return rc == SQLITE_DONE;
-}
-
-bool Delete(sqlite3* db, HOBJECT handle) {
-    Statement settings(db, "DELETE FROM settings WHERE handle = ?1");
-    Statement object(db, "DELETE FROM objects WHERE handle = ?1");
-    return settings.ok() && object.ok() &&
-           settings.bind(1, static_cast<long long>(handle)).step() == SQLITE_DONE &&
-           object.bind(1, static_cast<long long>(handle)).step() == SQLITE_DONE;
-}
-
-// The shadows whose SHADOWID names one of `names` (object IDs and handles in
-// decimal), not yet in `seen`.
-bool ShadowsOf(sqlite3* db, const std::set<std::string>& names, const std::set<HOBJECT>& seen,
-               std::vector<HOBJECT>& out) {
-    Statement s(db, "SELECT o.handle FROM objects o JOIN settings s ON s.handle = o.handle "
-                    "WHERE o.class = 'WPShadow' AND s.key = 'SHADOWID' AND s.value = ?1");
-    if (!s.ok()) return false;
-    for (const std::string& name : names) {
-        s.bind(1, name);
-        int rc;
-        while ((rc = s.step()) == SQLITE_ROW)
-            if (const HOBJECT h = static_cast<HOBJECT>(s.intColumn(0)); !seen.count(h))
-                out.push_back(h);
-        if (rc != SQLITE_DONE) return false;
-        s.reset();
-    }
     return true;
 }
 
@@ -120,55 +56,14 @@ HOBJECT Insert(sqlite3* db, const std::string& className, const std::string& tit
 
 } // namespace
 
-BOOL WinDestroyObject(HOBJECT hObject) {
-    hl_internal::store::BeginCall();
-    if (hObject == 0) return Fail(WPERR_OBJECT_NOT_FOUND);
-    const bool committed = hl_internal::store::Change([&](sqlite3* db) {
-        // The object, what its folders hold, and the shadows of all of them.
-        std::vector<HOBJECT> pending{hObject}, doomed;
-        std::set<HOBJECT> seen{hObject}, followers; // followers: shadows of doomed objects
-        std::set<std::string> names;
-        while (!pending.empty() || !names.empty()) {
-            while (!pending.empty()) {
-                const HOBJECT h = pending.back();
-                pending.pop_back();
-                ObjectState s;
-                if (!Read(db, h, &s)) return false;
-                if (!followers.count(h) && (IsWellKnown(s) || Marked(s, "NODELETE")))
-                    return Fail(WPERR_PROTECTED_CLASS);
-                doomed.push_back(h);
-                names.insert(std::to_string(h));
-                if (!s.objectId.empty()) {
-                    names.insert(s.objectId);
-                    std::vector<HOBJECT> inside;
-                    if (!Contents(db, s.objectId, inside)) return false;
-                    for (HOBJECT c : inside)
-                        if (seen.insert(c).second) pending.push_back(c);
-                }
-            }
-            std::vector<HOBJECT> shadows;
-            if (!ShadowsOf(db, names, seen, shadows)) return false;
-            names.clear();
-            for (HOBJECT h : shadows)
-                if (seen.insert(h).second) {
-                    followers.insert(h);
-                    pending.push_back(h);
-                }
-        }
-        for (HOBJECT h : doomed)
-            if (!Delete(db, h)) return false;
-        return true;
-    });
-    return committed ? TRUE_ : FALSE_;
-}
-
 HOBJECT WinMoveObject(HOBJECT hObjectofObject, HOBJECT hObjectofDest, ULONG /*ulReserved*/) {
     hl_internal::store::BeginCall();
     if (hObjectofObject == 0) return Fail(WPERR_OBJECT_NOT_FOUND);
     const bool committed = hl_internal::store::Change([&](sqlite3* db) {
         ObjectState object, folder;
-        if (!Read(db, hObjectofObject, &object)) return false;
-        if (IsWellKnown(object) || Marked(object, "NOMOVE")) return Fail(WPERR_PROTECTED_CLASS);
+        if (!hl_internal::store::ReadExisting(db, hObjectofObject, &object)) return false;
+        if (hl_internal::store::IsWellKnown(object) || hl_internal::store::Marked(object, "NOMOVE"))
+            return Fail(WPERR_PROTECTED_CLASS);
         if (!ReadFolder(db, hObjectofDest, &folder)) return false;
         // Not into itself, nor into a folder inside it: the destination's
         // folders up to the desktop (or a directory) must not include it.
@@ -200,8 +95,8 @@ HOBJECT WinCopyObject(HOBJECT hObjectofObject, HOBJECT hObjectofDest, ULONG /*ul
     const bool committed = hl_internal::store::Change([&](sqlite3* db) {
         copy = 0;
         ObjectState object, folder;
-        if (!Read(db, hObjectofObject, &object)) return false;
-        if (object.className == "WPDesktop" || Marked(object, "NOCOPY"))
+        if (!hl_internal::store::ReadExisting(db, hObjectofObject, &object)) return false;
+        if (object.className == "WPDesktop" || hl_internal::store::Marked(object, "NOCOPY"))
             return Fail(WPERR_PROTECTED_CLASS);
         if (!ReadFolder(db, hObjectofDest, &folder)) return false;
         copy = Insert(db, object.className, object.title, folder.objectId, object.settings);
@@ -217,7 +112,7 @@ HOBJECT WinCreateShadow(HOBJECT hObjectofObject, HOBJECT hObjectofDest, ULONG /*
     const bool committed = hl_internal::store::Change([&](sqlite3* db) {
         shadow = 0;
         ObjectState object, folder;
-        if (!Read(db, hObjectofObject, &object)) return false;
+        if (!hl_internal::store::ReadExisting(db, hObjectofObject, &object)) return false;
         if (!ReadFolder(db, hObjectofDest, &folder)) return false;
         const std::string target =
             object.objectId.empty() ? std::to_string(object.handle) : object.objectId;
@@ -225,6 +120,27 @@ HOBJECT WinCreateShadow(HOBJECT hObjectofObject, HOBJECT hObjectofDest, ULONG /*
         return shadow != 0;
     });
     return committed ? shadow : 0;
+}
+
+bool hl_internal::store::RenameObjectId(sqlite3* db, HOBJECT handle, const std::string& id) {
+    Statement read(db, "SELECT COALESCE(object_id, '') FROM objects WHERE handle = ?1");
+    if (!read.ok()) return false;
+    const int rc = read.bind(1, static_cast<long long>(handle)).step();
+    if (rc == SQLITE_DONE) return true; // no such object: the caller has said so
+    if (rc != SQLITE_ROW) return false;
+    const std::string old = read.textColumn(0);
+    if (old == id) return true;
+    Statement rename(db, "UPDATE objects SET object_id = ?1 WHERE handle = ?2");
+    if (!rename.ok() ||
+        rename.bind(1, id).bind(2, static_cast<long long>(handle)).step() != SQLITE_DONE)
+        return false;
+    if (old.empty()) return true;
+    Statement contents(db, "UPDATE objects SET location = ?1 WHERE location = ?2");
+    Statement shadows(db, "UPDATE settings SET value = ?1 WHERE key = 'SHADOWID' AND value = ?2 "
+                          "AND handle IN (SELECT handle FROM objects WHERE class = 'WPShadow')");
+    return contents.ok() && shadows.ok() &&
+           contents.bind(1, id).bind(2, old).step() == SQLITE_DONE &&
+           shadows.bind(1, id).bind(2, old).step() == SQLITE_DONE;
 }
 
 bool hl_internal::store::RemoveSetting(HOBJECT handle, PCSZ key) {
@@ -240,7 +156,7 @@ bool hl_internal::store::RemoveSetting(HOBJECT handle, PCSZ key) {
     if (handle == 0) return Fail(WPERR_OBJECT_NOT_FOUND);
     return Change([&](sqlite3* db) {
         ObjectState object;
-        if (!Read(db, handle, &object)) return false;
+        if (!hl_internal::store::ReadExisting(db, handle, &object)) return false;
         Statement del(db, "DELETE FROM settings WHERE handle = ?1 AND key = ?2");
         if (!del.ok() ||
             del.bind(1, static_cast<long long>(handle)).bind(2, name).step() != SQLITE_DONE)

@@ -3,8 +3,13 @@
 // so that it sees the store as one commit left it, whatever other processes
 // change meanwhile; what it read is handed out only after the transaction
 // ends, so that a slow caller never keeps a writer waiting.
+#include <cctype>
+#include <cstddef>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <hl/platform/store/connection.h>
 #include <hl/platform/store/state.h>
@@ -47,9 +52,52 @@ template <typename Read> bool InReadTransaction(bool* none, Read read) {
     return true;
 }
 
+// The objects of one read, their texts one after another in one buffer:
+// a store of 100,000 objects is read with a few allocations, not one a
+// field.
+class Rows {
+  public:
+    struct Text {
+        std::size_t at, size;
+    };
+    struct Object {
+        HOBJECT handle;
+        Text className, title, objectId, location;
+        std::size_t firstSetting, settings;
+    };
+    std::vector<Object> objects;
+    std::vector<std::pair<Text, Text>> settings;
+
+    Text Keep(std::string_view text) {
+        const Text t{text_.size(), text.size()};
+        text_.append(text);
+        return t;
+    }
+    void Assign(std::string& to, Text t) const { to.assign(text_, t.at, t.size); }
+    // Fills `*state` with object `i`, reusing its strings' room.
+    void Fill(std::size_t i, ObjectState* state) const {
+        const Object& o = objects[i];
+        state->handle = o.handle;
+        Assign(state->className, o.className);
+        Assign(state->title, o.title);
+        Assign(state->objectId, o.objectId);
+        Assign(state->location, o.location);
+        state->settings.resize(o.settings);
+        for (std::size_t k = 0; k < o.settings; ++k) {
+            Assign(state->settings[k].first, settings[o.firstSetting + k].first);
+            Assign(state->settings[k].second, settings[o.firstSetting + k].second);
+        }
+    }
+
+  private:
+    std::string text_;
+};
+
 // Reads the objects (all, or those located in `*folder`) with their
 // settings, by handle, into `out`.
-bool ReadObjects(sqlite3* db, const std::string* folder, std::vector<ObjectState>& out) {
+bool ReadObjects(sqlite3* db, const std::string* folder, Rows& out) {
+    const char* countSql = folder == nullptr ? "SELECT COUNT(*) FROM objects"
+                                             : "SELECT COUNT(*) FROM objects WHERE location = ?1";
     const char* objectsSql = folder == nullptr
                                  ? "SELECT handle, class, title, COALESCE(object_id, ''), location "
                                    "FROM objects ORDER BY handle"
@@ -61,33 +109,39 @@ bool ReadObjects(sqlite3* db, const std::string* folder, std::vector<ObjectState
                           : "SELECT handle, key, value FROM settings "
                             "WHERE handle IN (SELECT handle FROM objects WHERE location = ?1) "
                             "AND key NOT IN ('OBJECTID', 'TITLE') ORDER BY handle, key";
+    Statement count(db, countSql);
     Statement objects(db, objectsSql);
     Statement settings(db, settingsSql);
-    if (!objects.ok() || !settings.ok()) return false;
+    if (!count.ok() || !objects.ok() || !settings.ok()) return false;
     if (folder != nullptr) {
+        count.bind(1, *folder);
         objects.bind(1, *folder);
         settings.bind(1, *folder);
     }
+    if (count.step() != SQLITE_ROW) return false;
+    out.objects.reserve(static_cast<std::size_t>(count.intColumn(0)));
     int rc;
     while ((rc = objects.step()) == SQLITE_ROW) {
-        ObjectState s;
-        s.handle = static_cast<HOBJECT>(objects.intColumn(0));
-        s.className = objects.textColumn(1);
-        s.title = objects.textColumn(2);
-        s.objectId = objects.textColumn(3);
-        s.location = objects.textColumn(4);
-        out.push_back(std::move(s));
+        Rows::Object o;
+        o.handle = static_cast<HOBJECT>(objects.intColumn(0));
+        o.className = out.Keep(objects.textView(1));
+        o.title = out.Keep(objects.textView(2));
+        o.objectId = out.Keep(objects.textView(3));
+        o.location = out.Keep(objects.textView(4));
+        o.firstSetting = o.settings = 0;
+        out.objects.push_back(o);
     }
     if (rc != SQLITE_DONE) return false;
     // Both runs are by handle: one pass puts each setting with its object.
-    auto at = out.begin();
+    auto at = out.objects.begin();
     while ((rc = settings.step()) == SQLITE_ROW) {
         const HOBJECT handle = static_cast<HOBJECT>(settings.intColumn(0));
-        while (at != out.end() && at->handle < handle)
+        while (at != out.objects.end() && at->handle < handle)
             ++at;
-        if (at == out.end()) break;
-        if (at->handle == handle)
-            at->settings.emplace_back(settings.textColumn(1), settings.textColumn(2));
+        if (at == out.objects.end()) break;
+        if (at->handle != handle) continue;
+        if (at->settings++ == 0) at->firstSetting = out.settings.size();
+        out.settings.emplace_back(out.Keep(settings.textView(1)), out.Keep(settings.textView(2)));
     }
     return rc == SQLITE_DONE || rc == SQLITE_ROW;
 }
@@ -121,6 +175,29 @@ bool ReadState(sqlite3* db, HOBJECT handle, ObjectState* state, bool* found) {
     return true;
 }
 
+bool IsWellKnown(const ObjectState& s) {
+    for (const WellKnown& w : kWellKnown)
+        if (w.handle == s.handle) return true;
+    return false;
+}
+
+bool Marked(const ObjectState& s, const char* key) {
+    for (const auto& [k, v] : s.settings) {
+        if (k != key) continue;
+        std::string upper;
+        for (char c : v)
+            upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return upper == "YES";
+    }
+    return false;
+}
+
+bool ReadExisting(sqlite3* db, HOBJECT handle, ObjectState* state) {
+    bool found = false;
+    if (!ReadState(db, handle, state, &found)) return false;
+    return found || Fail(WPERR_OBJECT_NOT_FOUND);
+}
+
 bool ReadObjectState(HOBJECT handle, ObjectState* state) {
     bool none = false, found = false;
     ObjectState read;
@@ -140,39 +217,53 @@ bool ReadObjectState(HOBJECT handle, ObjectState* state) {
 
 long VisitObjects(const std::string* folder, StateVisitor visit, void* context) {
     bool none = false;
-    std::vector<ObjectState> objects;
-    if (!InReadTransaction(&none, [&](sqlite3* db) { return ReadObjects(db, folder, objects); }))
+    Rows rows;
+    if (!InReadTransaction(&none, [&](sqlite3* db) { return ReadObjects(db, folder, rows); }))
         return -1;
-    if (none)
-        for (const WellKnown& w : kWellKnown)
-            if (folder == nullptr || *folder == w.location) objects.push_back(FromWellKnown(w));
     long visited = 0;
-    for (const ObjectState& s : objects) {
+    if (none) {
+        for (const WellKnown& w : kWellKnown)
+            if (folder == nullptr || *folder == w.location) {
+                ++visited;
+                if (!visit(FromWellKnown(w), context)) break;
+            }
+        return visited;
+    }
+    ObjectState state;
+    for (std::size_t i = 0; i < rows.objects.size(); ++i) {
+        rows.Fill(i, &state);
         ++visited;
-        if (!visit(s, context)) break;
+        if (!visit(state, context)) break;
     }
     return visited;
 }
 
-bool ReadSnapshot(StoreSnapshot* snapshot) {
+bool ReadSnapshot(std::vector<std::pair<std::string, HOBJECT>>* counters, StateVisitor each,
+                  void* context) {
     bool none = false;
-    StoreSnapshot out;
-    auto read = [&](sqlite3* db) {
-        Statement counters(db, "SELECT name, next FROM counters ORDER BY name");
-        if (!counters.ok()) return false;
+    std::vector<std::pair<std::string, HOBJECT>> read;
+    Rows rows;
+    auto take = [&](sqlite3* db) {
+        Statement c(db, "SELECT name, next FROM counters ORDER BY name");
+        if (!c.ok()) return false;
         int rc;
-        while ((rc = counters.step()) == SQLITE_ROW)
-            out.counters.emplace_back(counters.textColumn(0),
-                                      static_cast<HOBJECT>(counters.intColumn(1)));
-        return rc == SQLITE_DONE && ReadObjects(db, nullptr, out.objects);
+        while ((rc = c.step()) == SQLITE_ROW)
+            read.emplace_back(c.textColumn(0), static_cast<HOBJECT>(c.intColumn(1)));
+        return rc == SQLITE_DONE && ReadObjects(db, nullptr, rows);
     };
-    if (!InReadTransaction(&none, read)) return false;
+    if (!InReadTransaction(&none, take)) return false;
     if (none) {
-        out.counters = {{"abstract", kFirstAbstract}, {"filesystem", kFirstFileSystem}};
+        *counters = {{"abstract", kFirstAbstract}, {"filesystem", kFirstFileSystem}};
         for (const WellKnown& w : kWellKnown)
-            out.objects.push_back(FromWellKnown(w));
+            each(FromWellKnown(w), context);
+        return true;
     }
-    *snapshot = std::move(out);
+    *counters = std::move(read);
+    ObjectState state;
+    for (std::size_t i = 0; i < rows.objects.size(); ++i) {
+        rows.Fill(i, &state);
+        each(state, context);
+    }
     return true;
 }
 

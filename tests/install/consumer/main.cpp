@@ -39,6 +39,7 @@ void TimeExample();
 void WalkExample();
 void ErrorsExample();
 void DesktopExample();
+void ObjectsExample();
 
 int main() {
     if (!store::IsKnownClass("MyClass") || !walk::Entry{}.ChangeDriveDirChecked("x") ||
@@ -52,6 +53,7 @@ int main() {
     WalkExample();
     ErrorsExample();
     DesktopExample();
+    ObjectsExample();
     // After: the statistics were kept through the library's use of the
     // store, and the program sets a heap limit where the library set none.
     const bool counted = sqlite3_memory_highwater(0) > 0;

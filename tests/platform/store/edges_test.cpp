@@ -273,15 +273,19 @@ TEST_F(StoreEdges, HotJournalIsRecoveredByAWriterAndRefusedToAReader) {
         const std::string tw = hltest::ReachableProgram(hltest::TwPath());
         const std::string hl = hltest::ReachableProgram(hltest::HlPath());
         const hltest::RunOptions options{.env = {{"OS2_DESKTOP_DB", store}}};
-        for (const char* id : {"<WP_OS2SYS>", "<WP_DESKTOP>", "<NEW_SYS>"}) {
-            RunResult q = hltest::Run({hl, id}, options);
-            if (q.out != "0" || q.status != 0) return 10;
-        }
         const std::string why = "the store needs recovery by a user who may write it "
-                                "(OBJECT_NOT_FOUND): " +
+                                "(OBJWORD_LOCATION): " +
                                 store +
                                 ": a killed writer's journal waits to be rolled back by a user "
                                 "who may write the store and its folder\n";
+        for (const char* id : {"<WP_OS2SYS>", "<WP_DESKTOP>", "<NEW_SYS>"}) {
+            RunResult q = hltest::Run({hl, id}, options);
+            if (q.out != "0" || q.status != 0) return 10;
+            if (q.err != "hl: " + std::string(id) + ": " + why) {
+                std::fprintf(stderr, "%s", q.err.c_str());
+                return 13;
+            }
+        }
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{tw, "255189"}, {tw, "<WP_DESKTOP>"}}) {
             RunResult q = hltest::Run(args, options);

@@ -99,10 +99,10 @@ TEST_F(StoreTrust, FilesOfAnotherUserAreNeverWrittenNorFollowed) {
                     : store;
             const std::string expected =
                 p.file ? "tw: 255189: the store is refused under the ownership rule "
-                         "(INI_FILE_WRITE): " +
+                         "(OBJWORD_LOCATION): " +
                              shownPath + p.why + "\n"
                        : "tw: 255189: the store is refused under the ownership rule "
-                         "(INI_FILE_WRITE): " +
+                         "(OBJWORD_LOCATION): " +
                              folder +
                              ": other users may change this folder and it is not sticky: no "
                              "store is created in it\n";
@@ -160,13 +160,14 @@ TEST_F(StoreTrust, OtherDatabasesAreNeverWrittenNorFilledIn) {
         }
         ASSERT_TRUE(hltest::SqlExec(store, c.sql));
         const std::string before = hltest::ReadFile(store);
+        // The change and the query fail alike: one error name for one store.
         RunResult set = TwAt(store, {"255189", "B=2;"});
-        EXPECT_EQ(set.err, words(c.what, "INI_FILE_WRITE", store));
+        EXPECT_EQ(set.err, words(c.what, "OBJWORD_LOCATION", store));
         EXPECT_EQ(set.status, 1);
         RunResult get = TwAt(store, {"<WP_DESKTOP>"});
         if (!c.twReads) {
             EXPECT_EQ(get.err,
-                      "tw: <WP_DESKTOP>: " + words(c.what, "OBJECT_NOT_FOUND", store).substr(12));
+                      "tw: <WP_DESKTOP>: " + words(c.what, "OBJWORD_LOCATION", store).substr(12));
         }
         EXPECT_EQ(get.status, c.twReads ? 0 : 1);
         EXPECT_EQ(HlAt(store, "<WP_DESKTOP>").out, c.hlReads ? "255189" : "0");
@@ -178,7 +179,7 @@ TEST_F(StoreTrust, OtherDatabasesAreNeverWrittenNorFilledIn) {
     const std::string text = dir.file("text.db");
     hltest::WriteFile(text, std::string(4096, 'x'));
     RunResult r = TwAt(text, {"255189", "A=1;"});
-    EXPECT_EQ(r.err, "tw: 255189: not a desktop store (INI_FILE_WRITE): " + text +
+    EXPECT_EQ(r.err, "tw: 255189: not a desktop store (OBJWORD_LOCATION): " + text +
                          ": not an SQLite database\n");
     EXPECT_EQ(hltest::ReadFile(text), std::string(4096, 'x'));
 
@@ -428,8 +429,8 @@ TEST_F(StoreTrust, FailuresSayWhy) {
         const std::string tw = hltest::ReachableProgram(hltest::TwPath());
         RunResult q = hltest::Run({tw, "255189"}, {.env = {{"OS2_DESKTOP_DB", db}}});
         return q.status == 1 &&
-                       q.err.rfind("tw: 255189: the store cannot be read (OBJECT_NOT_FOUND): " + db,
-                                   0) == 0
+                       q.err == "tw: 255189: the store cannot be read (OBJWORD_LOCATION): " + db +
+                                    ": Permission denied\n"
                    ? 0
                    : 1;
     });
