@@ -119,8 +119,8 @@ std::string Reason(ULONG error, const DesktopStoreFault& fault);
 // The reason of the object call that failed just now (WinGetLastError and
 // LastDesktopStoreFault).
 std::string LastReason();
-// The error number of the call that failed just now, without clearing the
-// fault; the reason for it follows with ReasonFor.
+// Words for a Workplace Shell error number alone, with its name.
+//   WPERR_INVALID_COUNT => "no such setting (INVALID_COUNT)"
 std::string ReasonFor(ULONG error);
 
 // Where `setup` breaks the setup string grammar (os2.h: "KEY=value;"

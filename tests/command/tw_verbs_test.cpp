@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "tests/support/harness.h"
@@ -252,16 +253,23 @@ TEST_F(TwVerbs, GetUnsetAndDelete) {
 // A store tw cannot read: every verb fails with its reason, the path and
 // the error's name, and changes nothing.
 TEST_F(TwVerbs, AStoreThatCannotBeRead) {
-    const std::string junk = dir.file("junk.db");
+    // Deep enough that a path cut to 80 characters would hide the file.
+    const std::string deep = dir.file(std::string(60, 'd') + "/" + std::string(60, 'e'));
+    ASSERT_EQ(system(("mkdir -p '" + deep + "'").c_str()), 0);
+    const std::string junk = deep + "/junk\x01.db";
     hltest::WriteFile(junk, std::string(4096, '\x01'));
-    const std::string why = "not a desktop store (OBJWORD_LOCATION): " + junk;
+    hltest::WriteFile(dir.file("dump"), "tw-dump 1\nend\n");
+    const std::string why = "not a desktop store (OBJWORD_LOCATION): " + deep + "/junk\\x01.db";
     const std::vector<std::vector<std::string>> verbs = {
         {"255189"},
         {"<WP_DESKTOP>"},
+        {"-z", "255189"},
         {"--list"},
         {"--list", "<WP_DESKTOP>"},
         {"--get", "TITLE", "255189"},
         {"--dump"},
+        {"--load", dir.file("dump")},
+        {"--create", "WPProgram", "x", "<WP_DESKTOP>"},
         {"--unset", "X", "255189"},
         {"--delete", "255189"},
         {"255189", "A=1;"},
