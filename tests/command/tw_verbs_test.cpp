@@ -258,7 +258,7 @@ TEST_F(TwVerbs, AStoreThatCannotBeRead) {
     ASSERT_EQ(system(("mkdir -p '" + deep + "'").c_str()), 0);
     const std::string junk = deep + "/junk\x01.db";
     hltest::WriteFile(junk, std::string(4096, '\x01'));
-    hltest::WriteFile(dir.file("dump"), "tw-dump 1\nend\n");
+    hltest::WriteFile(dir.file("dump"), Dump()); // the well-known objects, whole
     const std::string why = "not a desktop store (OBJWORD_LOCATION): " + deep + "/junk\\x01.db";
     const std::vector<std::vector<std::string>> verbs = {
         {"255189"},
