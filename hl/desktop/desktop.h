@@ -123,7 +123,8 @@ struct DesktopObject {
 // setting "KEY=value;" in the order given. FALSE (and *setup empty) when a
 // field cannot stand in a setup string: a title or value holding ";" or NUL,
 // an ill-formed object ID, a key that is not upper-case letters, digits and
-// "_", OBJECTID or TITLE among the settings, keys out of order or twice. The
+// "_", OBJECTID or TITLE among the settings, keys out of order or twice; a
+// null `setup` gives FALSE. The
 // one composer of the library: the store's length limit (WP_MAX_SETUP)
 // measures what it writes.
 //   {objectId "<WP_DESKTOP>", title "Desktop", settings {{"BACKGROUND", "C:\P.BMP"}}}
@@ -137,7 +138,7 @@ BOOL ComposeObjectSetup(const DesktopObject& object, std::string* setup);
 // object (WPERR_OBJECT_NOT_FOUND, no store fault) or the store cannot be read
 // (WPERR_SEMAPHORE_ERROR or WPERR_OBJWORD_LOCATION, and the fault). Never
 // creates the store: until there is one, the well-known objects answer with
-// no settings.
+// no settings. A null `object` gives FALSE (WPERR_INVALID_BUFFER).
 //   255189, no store yet => TRUE, {255189, "WPDesktop", "Desktop", "<WP_DESKTOP>", "", {}}
 //   0x2FFFE => FALSE (WPERR_OBJECT_NOT_FOUND)
 BOOL QueryDesktopObject(HOBJECT handle, DesktopObject* object);
@@ -148,7 +149,7 @@ BOOL QueryDesktopObject(HOBJECT handle, DesktopObject* object);
 // read transaction before the first visit (a slow visitor keeps no writer
 // waiting); stops early when the visitor returns FALSE. Returns the number
 // of objects visited, the one that stopped it included; -1 when the store
-// cannot be read (nothing visited).
+// cannot be read (nothing visited). A null `visit` counts the objects.
 //   no store yet: ForEachDesktopObject(nullptr, v, c) => 9, the well-known
 //       objects 255189 ... 0x3E4DD in turn
 //   ForEachDesktopObject("<WP_NOWHERE>", v, c), nothing in it => 0
@@ -173,7 +174,8 @@ struct DesktopSnapshot {
 };
 // Reads the whole store in one read transaction. Without a store: the
 // well-known objects and the counters {"abstract", 0x20001}, {"filesystem",
-// 0x30001}. FALSE when the store cannot be read.
+// 0x30001}. FALSE when the store cannot be read, and for a null `snapshot`
+// (WPERR_INVALID_BUFFER).
 BOOL QueryDesktopSnapshot(DesktopSnapshot* snapshot);
 
 // Puts `snapshot` into a store that holds only the well-known objects,

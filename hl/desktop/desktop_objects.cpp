@@ -18,6 +18,7 @@ struct Visit {
 
 bool VisitOne(const hl_internal::store::ObjectState& state, void* context) {
     Visit* v = static_cast<Visit*>(context);
+    if (v->visit == nullptr) return true; // counting only
     hl_internal::desktop::Assign(state, &v->object);
     return v->visit(v->object, v->context) != FALSE_;
 }
@@ -57,6 +58,7 @@ hl_internal::store::ObjectState hl_internal::desktop::ToState(const DesktopObjec
 }
 
 BOOL ComposeObjectSetup(const DesktopObject& object, std::string* setup) {
+    if (setup == nullptr) return FALSE_;
     bool stands = false;
     std::string text =
         hl_internal::store::ComposeSetup(object.objectId, object.title, object.settings, &stands);
@@ -66,6 +68,7 @@ BOOL ComposeObjectSetup(const DesktopObject& object, std::string* setup) {
 }
 
 BOOL QueryDesktopObject(HOBJECT handle, DesktopObject* object) {
+    if (object == nullptr) return hl_internal::store::RefuseBuffer();
     hl_internal::store::ObjectState state;
     if (!hl_internal::store::ReadObjectState(handle, &state)) return FALSE_;
     *object = hl_internal::desktop::FromState(std::move(state));

@@ -17,6 +17,7 @@ bool TakeOne(const hl_internal::store::ObjectState& state, void* context) {
 } // namespace
 
 BOOL QueryDesktopSnapshot(DesktopSnapshot* snapshot) {
+    if (snapshot == nullptr) return hl_internal::store::RefuseBuffer();
     DesktopSnapshot out;
     if (!hl_internal::store::ReadSnapshot(&out.counters, TakeOne, &out.objects)) return FALSE_;
     *snapshot = std::move(out);

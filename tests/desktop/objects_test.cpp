@@ -302,6 +302,11 @@ TEST_F(DesktopObjects, QueryReadsTheObjectWhole) {
     EXPECT_TRUE(WinSetObjectData(inside, setup.c_str()));
     EXPECT_EQ(hltest::SqlDump(db), before);
 
+    EXPECT_FALSE(QueryDesktopObject(inside, nullptr));
+    EXPECT_EQ(WinGetLastError(NULLHANDLE), SEVERITY_ERROR << 16 | WPERR_INVALID_BUFFER);
+    EXPECT_FALSE(QueryDesktopSnapshot(nullptr));
+    EXPECT_EQ(WinGetLastError(NULLHANDLE), SEVERITY_ERROR << 16 | WPERR_INVALID_BUFFER);
+    EXPECT_FALSE(ComposeObjectSetup(o, nullptr));
     DesktopObject none;
     EXPECT_FALSE(QueryDesktopObject(kMissing, &none));
     EXPECT_EQ(WinGetLastError(NULLHANDLE), SEVERITY_ERROR << 16 | WPERR_OBJECT_NOT_FOUND);
@@ -363,6 +368,8 @@ TEST_F(DesktopObjects, VisitAllOrOneFolderAndStopEarly) {
     }
     Seen all;
     EXPECT_EQ(ForEachDesktopObject(nullptr, collect, &all), 9 + 4);
+    EXPECT_EQ(ForEachDesktopObject(nullptr, nullptr, nullptr), 9 + 4); // counted
+    EXPECT_EQ(ForEachDesktopObject("<BOX>", nullptr, nullptr), 2);
     EXPECT_TRUE(std::is_sorted(all.handles.begin(), all.handles.end()));
 }
 

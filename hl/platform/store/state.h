@@ -65,6 +65,10 @@ bool ReadSnapshot(std::vector<std::pair<std::string, HOBJECT>>* counters, StateV
 // below the store's own or a restored handle.
 bool RestoreSnapshot(const StoreSnapshot& snapshot);
 
+// Refuses a call for a missing output area before it reaches the store:
+// false, with WPERR_INVALID_BUFFER and no store fault.
+bool RefuseBuffer();
+
 // Inside a transaction on `db`: reads object `handle` into `*state`. False
 // on a store error; `*found` says whether the object exists.
 bool ReadState(sqlite3* db, HOBJECT handle, ObjectState* state, bool* found);

@@ -175,6 +175,11 @@ bool ReadState(sqlite3* db, HOBJECT handle, ObjectState* state, bool* found) {
     return true;
 }
 
+bool RefuseBuffer() {
+    BeginCall();
+    return Fail(WPERR_INVALID_BUFFER);
+}
+
 bool IsWellKnown(const ObjectState& s) {
     for (const WellKnown& w : kWellKnown)
         if (w.handle == s.handle) return true;
