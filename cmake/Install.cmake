@@ -2,7 +2,9 @@
 #
 # `cmake --install` puts in place three components:
 #   Runtime      bin/hl and bin/tw and their manual pages,
-#                share/man/man1/hl.1.gz and tw.1.gz
+#                share/man/man1/hl.1.gz and tw.1.gz; their shell completion,
+#                share/bash-completion/completions/{tw,hl} and
+#                share/zsh/vendor-completions/_tw
 #   Libraries    the support library as a shared object,
 #                lib/<triplet>/libhl.so.1.0.0 with its SONAME link libhl.so.1
 #   Development  the library's link name lib/<triplet>/libhl.so and its
@@ -136,6 +138,24 @@ foreach(package_component hl:Runtime ${HL_LIB_PACKAGE}:Libraries libhl-dev:Devel
                   ${hl_doc_build}/changelog.gz
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
 endforeach()
+
+# --- Runtime: shell completion of tw and hl ---------------------------------
+# bash: the folder bash-completion's pkg-config file names (its lazy loader
+# finds a command's file by the command's name there), with the prefix
+# replaced by ours; zsh: Debian's folder for packages' functions.
+find_package(PkgConfig QUIET)
+pkg_get_variable(HL_BASH_COMPLETIONSDIR bash-completion completionsdir)
+if(HL_BASH_COMPLETIONSDIR MATCHES "^/usr/(.*)$")
+    set(HL_BASH_COMPLETIONSDIR ${CMAKE_MATCH_1})
+else()
+    set(HL_BASH_COMPLETIONSDIR ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
+endif()
+foreach(command tw hl)
+    install(FILES ${PROJECT_SOURCE_DIR}/completion/tw.bash DESTINATION ${HL_BASH_COMPLETIONSDIR}
+            RENAME ${command} COMPONENT Runtime)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/completion/_tw
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions COMPONENT Runtime)
 
 # --- Libraries: the shared object and its SONAME link ------------------------
 # --- Development: its link name, the archive, public headers, CMake package,

@@ -1,13 +1,9 @@
-// tw's arguments: handles, and how a message shows an argument or a path.
-#include <cstdio>
+// tw's arguments: handles and object IDs.
 #include <cstring>
-#include <vector>
 
-#include <hl/command/command.h>
+#include <hl/command/tw.h>
 
 namespace {
-
-constexpr std::size_t kShownLength = 40;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -19,7 +15,7 @@ bool IsBlank(char c) {
 
 } // namespace
 
-const char* hl_internal::command::ParseHandle(const char* text, HOBJECT* handle) {
+const char* tw::ParseHandle(const char* text, HOBJECT* handle) {
     const char* const notHandle = "neither a handle (1 to 4294967295) nor an object ID "
                                   "such as <WP_DESKTOP>";
     if (*text == '\0') return notHandle;
@@ -46,83 +42,23 @@ const char* hl_internal::command::ParseHandle(const char* text, HOBJECT* handle)
     return nullptr;
 }
 
-namespace {
-
-// The length of the UTF-8 sequence at `p` (at most `left` bytes), or 0 when
-// it is not a valid one.
-std::size_t SequenceLength(const unsigned char* p, std::size_t left) {
-    const unsigned c = p[0];
-    std::size_t more = 0;
-    unsigned code = 0, least = 0;
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF)
-        more = 1, code = c & 0x1F, least = 0x80;
-    else if (c >= 0xE0 && c <= 0xEF)
-        more = 2, code = c & 0x0F, least = 0x800;
-    else if (c >= 0xF0 && c <= 0xF4)
-        more = 3, code = c & 0x07, least = 0x10000;
-    else
-        return 0;
-    if (more >= left) return 0;
-    for (std::size_t i = 1; i <= more; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        code = code << 6 | (p[i] & 0x3F);
+int tw::FindObject(const char* object, HOBJECT* handle) {
+    if (*object != '<') {
+        const char* problem = ParseHandle(object, handle);
+        return problem ? Report(TW_USAGE, object, problem) : TW_OK;
     }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return more + 1;
-}
-
-// The characters of `text` as a message shows them, one string each.
-std::vector<std::string> Characters(const char* text, std::size_t size) {
-    std::vector<std::string> out;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    for (std::size_t i = 0; i < size;) {
-        std::size_t n = SequenceLength(p + i, size - i);
-        // C0 and C1 controls and DEL are escaped as well as invalid bytes.
-        const bool control =
-            n == 1 ? (p[i] < 0x20 || p[i] == 0x7F) : n == 2 && p[i] == 0xC2 && p[i + 1] < 0xA0;
-        if (n == 0 || control) {
-            const std::size_t bytes = n == 0 ? 1 : n;
-            std::string hex;
-            for (std::size_t k = 0; k < bytes; ++k) {
-                char one[5];
-                std::snprintf(one, sizeof one, "\\x%02X", p[i + k]);
-                hex += one;
-            }
-            out.push_back(hex);
-            i += bytes;
-        } else {
-            out.emplace_back(text + i, n);
-            i += n;
-        }
-    }
-    return out;
-}
-
-} // namespace
-
-std::string hl_internal::command::DescribeArgument(const char* text) {
-    const std::vector<std::string> chars = Characters(text, std::strlen(text));
-    std::string shown;
-    for (std::size_t i = 0; i < chars.size() && i < kShownLength; ++i)
-        shown += chars[i];
-    if (chars.size() > kShownLength) shown += "...";
-    return shown;
-}
-
-std::string hl_internal::command::DescribePath(const std::string& path, std::size_t longest) {
-    const std::vector<std::string> chars = Characters(path.data(), path.size());
-    std::string shown;
-    if (chars.size() <= longest) {
-        for (const std::string& c : chars)
-            shown += c;
-        return shown;
-    }
-    const std::size_t head = longest / 2 - 2, tail = longest - head - 3;
-    for (std::size_t i = 0; i < head; ++i)
-        shown += chars[i];
-    shown += "...";
-    for (std::size_t i = chars.size() - tail; i < chars.size(); ++i)
-        shown += chars[i];
-    return shown;
+    const std::size_t length = std::strlen(object);
+    if (length > WP_MAX_OBJECTID)
+        return Report(TW_USAGE, object,
+                      "an object ID holds at most " + std::to_string(WP_MAX_OBJECTID) +
+                          " characters, angle brackets included; this one has " +
+                          std::to_string(length) + " (INVALID_OBJECTID)");
+    *handle = WinQueryObject(object);
+    if (*handle != 0) return TW_OK;
+    const ULONG error = WinGetLastError(NULLHANDLE) & 0xFFFF;
+    if (error == WPERR_INVALID_OBJECTID)
+        return Report(TW_USAGE, object,
+                      "ill-formed object ID: write it as <NAME>, without \";\", \"<\", \">\" or "
+                      "control characters in the name (INVALID_OBJECTID)");
+    return Report(TW_REFUSED, object, Reason(error, LastDesktopStoreFault()));
 }

@@ -1,81 +1,174 @@
-// tw: change a desktop object's settings, or show them.
+// tw: the command line read into a verb, its options and its operands.
 #include <cstring>
-#include <iostream>
 
 #include <hl/command/command.h>
+#include <hl/command/tw.h>
 
-using namespace hl_internal::command;
+using namespace tw;
 
 namespace {
 
-// Writes "tw: OBJECT: reason" as one line; a usage error ends with the hint
-// TW_USAGE_HINT.
-int Report(int result, const char* object, const std::string& reason) {
-    std::cerr << "tw: " << DescribeArgument(object) << ": " << reason
-              << (result == TW_USAGE ? TW_USAGE_HINT : "") << std::endl;
-    return result;
+enum class Verb { kNone, kCreate, kList, kGet, kUnset, kDelete, kDump, kLoad, kHelp, kVersion };
+
+struct Verbs {
+    const char* name;
+    Verb verb;
+};
+constexpr Verbs kVerbs[] = {
+    {"--create", Verb::kCreate},   {"--list", Verb::kList},     {"--get", Verb::kGet},
+    {"--unset", Verb::kUnset},     {"--delete", Verb::kDelete}, {"--dump", Verb::kDump},
+    {"--load", Verb::kLoad},       {"--help", Verb::kHelp},     {"-h", Verb::kHelp},
+    {"--version", Verb::kVersion},
+};
+
+// An option: "--" and a name, or "-" and a letter. "-1" is an operand (a
+// handle with a sign, which FindObject refuses with its reason).
+bool IsOption(const char* argument) {
+    if (argument[0] != '-') return false;
+    if (argument[1] == '-') return argument[2] != '\0';
+    return (argument[1] >= 'a' && argument[1] <= 'z') || (argument[1] >= 'A' && argument[1] <= 'Z');
 }
 
-bool Is(const char* argument, const char* option) {
-    return std::strcmp(argument, option) == 0;
-}
+struct CommandLine {
+    Verb verb = Verb::kNone;
+    const char* verbName = nullptr;
+    const char* key = nullptr;
+    Options options;
+    const char* flagsName = nullptr; // --replace or --update
+    std::vector<const char*> operands;
+};
 
-// Why the object service call failed just now: its error number and what
-// kept it from the store.
-std::string LastReason() {
-    const unsigned error = WinGetLastError(NULLHANDLE) & 0xFFFF;
-    return TwReason(error, hl_internal::store::LastStoreFault());
-}
-
-// Finds OBJECT: a handle as it stands, or an object ID through
-// WinQueryObject. Returns TW_OK and sets `*handle`, or reports.
-int FindObject(const char* object, HOBJECT* handle) {
-    if (*object != '<') {
-        const char* problem = ParseHandle(object, handle);
-        return problem ? Report(TW_USAGE, object, problem) : TW_OK;
+// The operands each verb takes: at least, at most.
+struct Count {
+    std::size_t least, most;
+    const char* usage;
+};
+Count Operands(Verb verb) {
+    switch (verb) {
+    case Verb::kNone:
+        return {1, 2, "usage: tw OBJECT [SETUP]"};
+    case Verb::kCreate:
+        return {3, 4, "usage: tw --create [--replace|--update] CLASS TITLE LOCATION [SETUP]"};
+    case Verb::kList:
+        return {0, 1, "usage: tw --list [-z] [FOLDER]"};
+    case Verb::kGet:
+        return {1, 1, "usage: tw --get [-z] KEY OBJECT"};
+    case Verb::kUnset:
+        return {1, 1, "usage: tw --unset KEY OBJECT"};
+    case Verb::kDelete:
+        return {1, 1, "usage: tw --delete OBJECT"};
+    case Verb::kLoad:
+        return {1, 1, "usage: tw --load FILE|-"};
+    case Verb::kDump:
+    case Verb::kHelp:
+    case Verb::kVersion:
+        break;
     }
-    *handle = WinQueryObject(object);
-    if (*handle != 0) return TW_OK;
-    const unsigned error = WinGetLastError(NULLHANDLE) & 0xFFFF;
-    if (error == WPERR_INVALID_OBJECTID)
-        return Report(TW_USAGE, object,
-                      "ill-formed object ID: write it as <NAME>, without \";\", \"<\", \">\" or "
-                      "control characters in the name (INVALID_OBJECTID)");
-    return Report(TW_REFUSED, object, TwReason(error, hl_internal::store::LastStoreFault()));
+    return {0, 0, "it takes no operand"};
 }
 
-int ShowSettings(const char* object, HOBJECT handle) {
-    hl_internal::store::ObjectInfo info;
-    if (!hl_internal::store::QueryObjectInfo(handle, info))
-        return Report(TW_REFUSED, object, LastReason());
-    std::string setup;
-    if (!TwComposeSettings(info, setup))
-        return Report(TW_REFUSED, object,
-                      "its title holds \";\", which a setup string cannot carry");
-    std::cout << setup << '\n';
-    if (!std::cout.flush())
-        return Report(TW_REFUSED, object, "the settings cannot be written to standard output");
+// Reads the command line; TW_OK, or the usage error reported.
+int Read(int argc, char** argv, CommandLine* line) {
+    int i = 1;
+    for (; i < argc && argv[i] != nullptr; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--") == 0) {
+            ++i;
+            break;
+        }
+        if (!IsOption(a)) break;
+        if (std::strcmp(a, "-z") == 0) {
+            line->options.nul = true;
+            continue;
+        }
+        if (std::strcmp(a, "--replace") == 0 || std::strcmp(a, "--update") == 0) {
+            if (line->flagsName && std::strcmp(line->flagsName, a) != 0)
+                return Report(TW_USAGE, a, std::string("not with ") + line->flagsName);
+            line->flagsName = a;
+            line->options.createFlags = a[2] == 'r' ? CO_REPLACEIFEXISTS : CO_UPDATEIFEXISTS;
+            continue;
+        }
+        const Verbs* found = nullptr;
+        for (const Verbs& v : kVerbs)
+            if (std::strcmp(a, v.name) == 0) found = &v;
+        if (found == nullptr) return Report(TW_USAGE, a, "no such option");
+        if (line->verb != Verb::kNone && line->verb != found->verb)
+            return Report(TW_USAGE, a, std::string("not with ") + line->verbName);
+        line->verb = found->verb;
+        line->verbName = a;
+    }
+    // The verb's KEY is its first operand.
+    const bool takesKey = line->verb == Verb::kGet || line->verb == Verb::kUnset;
+    if (takesKey && i < argc && argv[i] != nullptr) line->key = argv[i++];
+    if (takesKey && line->key == nullptr) return Report(TW_USAGE, line->verbName, "KEY is missing");
+    for (; i < argc && argv[i] != nullptr; ++i)
+        line->operands.push_back(argv[i]);
+    const Count count = Operands(line->verb);
+    const char* what = line->verbName           ? line->verbName
+                       : line->operands.empty() ? "tw"
+                                                : line->operands[0];
+    if (line->operands.size() < count.least)
+        return Report(TW_USAGE, what, "too few arguments; " + std::string(count.usage));
+    if (line->operands.size() > count.most)
+        return Report(TW_USAGE, what, "too many arguments; " + std::string(count.usage));
+    if (line->flagsName && line->verb != Verb::kCreate)
+        return Report(TW_USAGE, line->flagsName, "only with --create");
+    const bool nulAllowed = line->verb == Verb::kList || line->verb == Verb::kGet ||
+                            (line->verb == Verb::kNone && line->operands.size() == 1);
+    if (line->options.nul && !nulAllowed)
+        return Report(TW_USAGE, "-z", "only for a query, --list and --get");
+    // The setup string, where there is one.
+    const char* setup = line->verb == Verb::kNone && line->operands.size() == 2 ? line->operands[1]
+                        : line->verb == Verb::kCreate && line->operands.size() == 4
+                            ? line->operands[3]
+                            : nullptr;
+    if (setup != nullptr && std::strlen(setup) > TW_MAX_SETUP)
+        return Report(TW_USAGE, what,
+                      "the setup string is longer than " + std::to_string(TW_MAX_SETUP) + " bytes");
     return TW_OK;
+}
+
+int Version() {
+    Output out(STDOUT_HANDLE);
+    out.Put(std::string("tw ") + hl_internal::command::Version() + " (" +
+            hl_internal::command::BuildDate() + ")\n");
+    return Finish(out);
+}
+
+int Help() {
+    Output out(STDOUT_HANDLE);
+    out.Put(USAGE_TEXT);
+    return Finish(out);
 }
 
 } // namespace
 
 int TwMain(int argc, char** argv) {
     if (argc < 2 || argv == nullptr || argv[1] == nullptr) return ShowTwUsageScreen();
-    const char* object = argv[1];
-    if (Is(object, "--help") || Is(object, "-h")) return ShowTwUsageScreen();
-    if (Is(object, "--version")) {
-        std::cout << "tw " << Version() << " (" << BuildDate() << ")\n";
-        return std::cout.flush() ? TW_OK : TW_REFUSED;
+    CommandLine line;
+    if (int rc = Read(argc, argv, &line); rc != TW_OK) return rc;
+    const std::vector<const char*>& o = line.operands;
+    switch (line.verb) {
+    case Verb::kHelp:
+        return Help();
+    case Verb::kVersion:
+        return Version();
+    case Verb::kNone:
+        return o.size() == 1 ? Show(o[0], line.options) : Set(o[0], o[1]);
+    case Verb::kCreate:
+        return Create(o, line.options);
+    case Verb::kList:
+        return List(o.empty() ? nullptr : o[0], line.options);
+    case Verb::kGet:
+        return Get(line.key, o[0], line.options);
+    case Verb::kUnset:
+        return Unset(line.key, o[0]);
+    case Verb::kDelete:
+        return Delete(o[0]);
+    case Verb::kDump:
+        return Dump();
+    case Verb::kLoad:
+        return Load(o[0]);
     }
-    const char* setup = argc > 2 ? argv[2] : nullptr;
-    if (argc > 3) return Report(TW_USAGE, object, "too many arguments; usage: tw OBJECT [SETUP]");
-    if (setup != nullptr && std::strlen(setup) > TW_MAX_SETUP)
-        return Report(TW_USAGE, object,
-                      "the setup string is longer than " + std::to_string(TW_MAX_SETUP) + " bytes");
-    HOBJECT handle = 0;
-    if (int found = FindObject(object, &handle); found != TW_OK) return found;
-    if (setup == nullptr) return ShowSettings(object, handle);
-    if (WinSetObjectData(handle, setup)) return TW_OK;
-    return Report(TW_REFUSED, object, LastReason());
+    return TW_USAGE;
 }

@@ -1,4 +1,4 @@
-#include <hl/command/command.h>
+#include <hl/command/tw.h>
 #include <hl/platform/process/process.h>
 
 int main(int argc, char** argv) {

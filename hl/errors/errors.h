@@ -24,10 +24,9 @@
 // overwritten, appended to or followed.
 //
 // When the open fails, "Failure To Open Error Stream: " and the target name
-// go to standard error once, with no line end (a control byte of the name,
-// below 0x20 or 0x7F, shows as "\xHH", so that the name cannot drive the
-// terminal: "log\x1B[2J.err"), and the stream stays in its
-// failed state: every later insertion is dropped and the process goes on.
+// go to standard error once, with no line end (the name as EscapeMessageText
+// shows it, so that it cannot drive the terminal: "log\x1B[2J.err"), and the
+// stream stays in its failed state: every later insertion is dropped and the process goes on.
 // A write that fails later (disk full, a pipe nobody reads any more) puts
 // the stream in its failed state too; it never ends the process (no
 // SIGPIPE), and the process ends with the code it was going to end with.
@@ -64,6 +63,29 @@ std::ostream& GetErrorStream();
 // no line end and no flush. A null text writes nothing. Always 0.
 //   WriteError("disk gone") => 0, "disk gone" in the stream's buffer
 int WriteError(const char* pszText);
+
+// ---------------------------------------------------------------------------
+// Texts quoted in messages
+// ---------------------------------------------------------------------------
+// The most characters one byte of a quoted text becomes: "\xHH".
+constexpr std::size_t MESSAGE_ESCAPE_WIDTH = 4;
+
+// A text a message quotes (a name, a path, a value), as the message shows
+// it: valid UTF-8 as it is, and "\xHH" for each byte of a control character
+// (C0, DEL, C1) and for each byte that is no valid UTF-8, so that what a
+// message quotes can neither drive the terminal nor break its line. Places
+// the shown text of the `cbText` bytes at `pchText` (NUL bytes among them
+// show as "\x00") in `pszOut` (`cbOut` bytes) with a terminator, whole
+// characters only: a character that does not fit ends the placed text.
+// Returns the length of the whole shown text, as snprintf does: a result of
+// `cbOut` or more says the text was cut; `cbText` * MESSAGE_ESCAPE_WIDTH + 1
+// bytes always suffice. A null `pszOut` or `cbOut` 0 places nothing.
+//   "<WP_DESKTOP>" => "<WP_DESKTOP>"        "a\nb" => "a\x0Ab"
+//   "<Caf\xC3\xA9>" => "<Café>"             "caf\xE9" => "caf\xE9"
+//   "\x1B[2J" => "\x1B[2J"                  "\xC2\x85" (C1 NEL) => "\xC2\x85"
+//   ("a\nb", 3, out, 4) => 6, out "a" (the escape does not fit)
+std::size_t EscapeMessageText(const char* pchText, std::size_t cbText, char* pszOut,
+                              std::size_t cbOut);
 
 // ---------------------------------------------------------------------------
 // System messages and fatal exits

@@ -1,6 +1,7 @@
 // The error stream: its target, its buffer and its lifetime.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <ostream>
 #include <streambuf>
@@ -96,17 +97,10 @@ __attribute__((destructor)) void FlushAfterExitHandlers() {
 void ReportOpenFailure(PCSZ target) {
     std::fflush(stderr);
     std::string text = "Failure To Open Error Stream: ";
-    for (const char* p = target; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c < 0x20 || c == 0x7F) {
-            static const char kHex[] = "0123456789ABCDEF";
-            text += "\\x";
-            text += kHex[c >> 4];
-            text += kHex[c & 0xF];
-        } else {
-            text += *p;
-        }
-    }
+    const std::size_t length = std::strlen(target);
+    std::string shown(length * MESSAGE_ESCAPE_WIDTH + 1, '\0');
+    shown.resize(EscapeMessageText(target, length, shown.data(), shown.size()));
+    text += shown;
     ULONG written = 0;
     DosWrite(STANDARD_ERROR_HANDLE, text.data(), static_cast<ULONG>(text.size()), &written);
 }

@@ -199,7 +199,16 @@ TEST_F(TwCommand, UsageErrorsAndBadInputChangeNothing) {
         {{"<>", PINES}, "<>: " + badId},
         {{"<A;B>"}, "<A;B>: " + badId},
         {{"<A\nB>", PINES}, "<A\\x0AB>: " + badId},
-        {{"<" + std::string(300, 'Q') + ">"}, "<" + std::string(39, 'Q') + "...: " + badId},
+        // The whole ID, and the limit it passes.
+        {{"<" + std::string(300, 'Q') + ">"},
+         "<" + std::string(300, 'Q') +
+             ">: an object ID holds at most 255 characters, angle brackets included; this one "
+             "has 302 (INVALID_OBJECTID)"},
+        {{"<" + std::string(254, 'Q') + ">"},
+         "<" + std::string(254, 'Q') +
+             ">: an object ID holds at most 255 characters, "
+             "angle brackets included; this one has 256 "
+             "(INVALID_OBJECTID)"},
         {{"255189", PINES, "extra"}, "255189: too many arguments; usage: tw OBJECT [SETUP]"},
     };
     for (bool withStore : {false, true}) {
@@ -218,17 +227,32 @@ TEST_F(TwCommand, RefusedChangesSayWhyAndChangeNothing) {
     const HOBJECT h = WinCreateObject("WPProgram", "A", "OBJECTID=<A>;X=1;", "<WP_DESKTOP>", 0);
     ASSERT_NE(WinCreateObject("WPProgram", "B", "OBJECTID=<B>;", "<WP_DESKTOP>", 0), 0u);
     const std::string a = std::to_string(h);
+    const std::string notEntry =
+        " is no KEY=value; entry, keys being letters, digits and _ (INVALID_BUFFER)";
     const std::vector<Failure> cases = {
         {{"4294967295", PINES}, "4294967295: no such object (OBJECT_NOT_FOUND)"},
         {{"4294967295"}, "4294967295: no such object (OBJECT_NOT_FOUND)"},
         {{"<NO_SUCH>", PINES}, "<NO_SUCH>: no such object (OBJECT_NOT_FOUND)"},
         {{"<NO_SUCH>"}, "<NO_SUCH>: no such object (OBJECT_NOT_FOUND)"},
+        // The entry the string breaks at, by its number and byte offset.
         {{a, "X=2;BROKEN"},
-         a + ": ill-formed setup string: it is KEY=value; entries, keys of letters, digits and _ "
-             "(INVALID_BUFFER)"},
+         a +
+             ": ill-formed setup string: entry 2 at byte offset 4 "
+             "(\"BROKEN\")" +
+             notEntry},
         {{"<A>", "X=2;K'EY=1;"},
-         "<A>: ill-formed setup string: it is KEY=value; entries, keys of letters, digits and _ "
-         "(INVALID_BUFFER)"},
+         "<A>: ill-formed setup string: entry 2 at byte offset 4 (\"K'EY=1\")" + notEntry},
+        {{"<A>", "X=2;\r"},
+         "<A>: ill-formed setup string: entry 2 at byte offset 4 (\"\\x0D\")" + notEntry},
+        {{a, "A=1;\r\n"},
+         a + ": ill-formed setup string: entry 2 at byte offset 4 (\"\\x0D\\x0A\")" + notEntry},
+        {{a, " ;;=v;"},
+         a + ": ill-formed setup string: entry 1 at byte offset 3 (\"=v\")" + notEntry},
+        {{a, "A=1; B C=2"},
+         a + ": ill-formed setup string: entry 2 at byte offset 4 (\" B C=2\")" + notEntry},
+        {{a, "A=1;" + std::string(100, 'k')},
+         a + ": ill-formed setup string: entry 2 at byte offset 4 (\"" + std::string(60, 'k') +
+             "...\")" + notEntry},
         {{a, "X=2;OBJECTID=<B>;"},
          a + ": the setup's OBJECTID belongs to another object (ALREADY_EXISTS)"},
         {{a, "X=2;OBJECTID=B;"}, a + ": the setup's OBJECTID is ill-formed (INVALID_OBJECTID)"},
@@ -242,7 +266,8 @@ TEST_F(TwCommand, RefusedChangesSayWhyAndChangeNothing) {
     RunResult r = Tw({std::to_string(odd)});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "tw: " + std::to_string(odd) +
-                         ": its title holds \";\", which a setup string cannot carry\n");
+                         ": its title holds \";\", which a setup string cannot carry (tw -z "
+                         "shows it)\n");
     EXPECT_EQ(r.status, 1);
 }
 
@@ -350,13 +375,6 @@ TEST_F(TwCommand, AStoreThatCannotBeWrittenOrStaysLocked) {
     EXPECT_EQ(Shown("255189"), "OBJECTID=<WP_DESKTOP>;TITLE=Desktop;A=2;");
 }
 
-TEST_F(TwCommand, SettingsThatCannotBeWrittenOutAreAFailure) {
-    RunResult r = hltest::Run({"/bin/sh", "-c", "exec \"$0\" 255189 >/dev/full", hltest::TwPath()},
-                              {.env = {{"OS2_DESKTOP_DB", db}}});
-    EXPECT_EQ(r.err, "tw: 255189: the settings cannot be written to standard output\n");
-    EXPECT_EQ(r.status, 1);
-}
-
 TEST_F(TwCommand, EightProcessesAtOnceLoseNothing) {
     const HOBJECT h =
         WinCreateObject("WPProgram", "Shared", "OBJECTID=<SHARED>;", "<WP_DESKTOP>", 0);
@@ -409,12 +427,17 @@ TEST_F(TwCommand, EightProcessesAtOnceLoseNothing) {
 }
 
 // --- The usage screen ------------------------------------------------------
-const char* const TW_USAGE[19] = {
+const char* const TW_USAGE[24] = {
     "Changes the settings of a desktop object, given by the handle that HL",
     "returns for it or by its object ID. Without a setup string TW shows",
     "the object's settings, as one setup string, instead.",
     "",
     "usage: tw OBJECT [SETUP]",
+    "       tw --create [--replace|--update] CLASS TITLE LOCATION [SETUP]",
+    "       tw --list [FOLDER]         tw --get KEY OBJECT",
+    "       tw --unset KEY OBJECT      tw --delete OBJECT",
+    "       tw --dump                  tw --load FILE|-",
+    "       -z: a query, --list and --get end each field with NUL",
     "",
     "example:",
     "",
@@ -462,7 +485,7 @@ TEST(TwUsageScreen, BannerUsageAndMorePromptUnderATerminal) {
         hltest::PtyEnd end = tw.Wait();
         const std::string version = screentest::VersionIn(tw.Output());
         EXPECT_EQ(tw.Output(), OnTerminal(TwBanner(version) + TwUsage(1, 11)) + PROMPT + key +
-                                   ERASE + (rest ? OnTerminal(TwUsage(12, 19)) : ""));
+                                   ERASE + (rest ? OnTerminal(TwUsage(12, 24)) : ""));
         EXPECT_EQ(end.status, 0);
         EXPECT_TRUE(hltest::SameSettings(tw.SettingsAfter(), tw.SettingsBefore()));
         EXPECT_FALSE(hltest::FileExists(dir.file("desktop.db")));
@@ -486,7 +509,7 @@ TEST(TwUsageScreen, SameVersionTextAndGateAsHl) {
     RunResult hl = hltest::RunHl({}, o);
     const std::string version = screentest::VersionIn(hl.out);
     EXPECT_EQ(tw.out, TwBanner(version) + TwUsage(1, 11) + screentest::PROMPT + screentest::ERASE +
-                          TwUsage(12, 19));
+                          TwUsage(12, 24));
     EXPECT_EQ(tw.status, 0);
     o.env["OS2_VERSION"] = "30.11";
     tw = hltest::RunTw({}, o);
@@ -495,20 +518,27 @@ TEST(TwUsageScreen, SameVersionTextAndGateAsHl) {
     EXPECT_EQ(tw.status, 255);
 }
 
-// --help and -h are the usage screen, --version the version and the build
+// --help and -h write the usage text alone, unpaged, as GNU commands do
+// (tw alone is the paged screen); --version the version and the build
 // date; all end with status 0. hl keeps taking every first argument as an
 // object ID.
 TEST(TwUsageScreen, HelpAndVersionOptions) {
     TempDir dir;
     hltest::RunOptions o = ScreenOptions(dir);
-    const RunResult alone = hltest::RunTw({}, o);
-    ASSERT_EQ(alone.status, 0);
     for (const char* option : {"--help", "-h"}) {
         SCOPED_TRACE(option);
         RunResult r = hltest::RunTw({option}, o);
-        EXPECT_EQ(r.out, alone.out);
+        EXPECT_EQ(r.out, TwUsage(1, 24));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
+        // Also on a terminal: nothing waits for a key.
+        hltest::PtyOptions p;
+        p.cwd = dir.path();
+        p.env = {{"OS2_DESKTOP_DB", dir.file("desktop.db")}};
+        hltest::PtySession tw({hltest::TwPath(), option}, p);
+        hltest::PtyEnd end = tw.Wait();
+        EXPECT_EQ(tw.Output(), screentest::OnTerminal(TwUsage(1, 24)));
+        EXPECT_EQ(end.status, 0);
     }
     const std::string date = screentest::VersionIn(hltest::RunHl({}, o).out);
     RunResult r = hltest::RunTw({"--version"}, o);

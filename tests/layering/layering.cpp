@@ -173,8 +173,7 @@ std::string Check(const std::string& root, const std::string& relative, const st
         return "an installed header includes a header that is not installed";
     if (!file.inLibrary) return "";
     if (!standard && file.folder != "platform") return "a host header outside hl/platform/";
-    if (header == "iostream" && !InTestLibrary(file) &&
-        !(file.folder == "command" && StartsWith(file.name, "tw_")))
+    if (header == "iostream" && !InTestLibrary(file))
         return "<iostream> (the stream start-up) in what hl links";
     return "";
 }

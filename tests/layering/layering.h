@@ -24,8 +24,8 @@
 //     testing.cpp (the test-only library hl_platform_testing) and by tests,
 //     benchmarks and fuzz targets, never by the product. Its hook object,
 //     <family>/hooks.h, is included by the family's own files only.
-//  5. <iostream> stays out of everything hl links: the library folders and
-//     the command files that are not tw's own (tw_*).
+//  5. <iostream> stays out of everything the commands link: the library
+//     folders and the commands' own files.
 //  6. The installed headers (<hl/platform/os2.h> and the public headers of
 //     the library folders) include only the C++ standard library's headers
 //     and one another.

@@ -232,8 +232,8 @@ TEST_F(StoreTrust, AStoreReplacedOrDeletedUnderARunningProgram) {
     EXPECT_EQ(Info(255189).settings.at("Z"), "1");
 }
 
-// Paths the host cannot take: a clear refusal, never a crash, with the path
-// cut to a readable length; a query answers as no store. Control bytes in
+// Paths the host cannot take: a clear refusal, never a crash, with the whole
+// path on one line; a query answers as no store. Control bytes in
 // the path are escaped in the message.
 TEST_F(StoreTrust, PathsTheHostCannotTake) {
     std::string deep;
@@ -256,7 +256,8 @@ TEST_F(StoreTrust, PathsTheHostCannotTake) {
         EXPECT_EQ(r.err.rfind("tw: 255189: the store's path cannot be used (INI_FILE_WRITE): ", 0),
                   0u)
             << r.err.substr(0, 200);
-        EXPECT_LT(r.err.size(), 300u);
+        EXPECT_NE(r.err.find(deep), std::string::npos); // whole, as GNU tools show it
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);
         EXPECT_EQ(hltest::RunHl({"<WP_DESKTOP>"}, {.env = c.env}).out, "255189");
     }
 
