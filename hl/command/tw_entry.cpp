@@ -135,7 +135,15 @@ int Version() {
     return Finish(out);
 }
 
+// On a terminal, the usage screen as tw alone shows it (paged, with its
+// "More" prompt); into a file or pipe the usage text alone, unpaged, so that
+// "tw --help | grep usage" waits for nobody.
 int Help() {
+    ULONG type = 0;
+    ULONG attr = 0;
+    if (DosQueryHType(STDOUT_HANDLE, &type, &attr) == NO_ERROR && type == HANDTYPE_DEVICE &&
+        (attr & DEVATTR_STDOUT) != 0)
+        return ShowTwUsageScreen();
     Output out(STDOUT_HANDLE);
     out.Put(USAGE_TEXT);
     return Finish(out);

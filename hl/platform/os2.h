@@ -454,6 +454,27 @@ APIRET DosFindClose(HDIR hdir);
 // exactly "\r\n" ("a\r\n" => the screen shows "a\r\n", not "a\r\r\n").
 APIRET DosWrite(HFILE file, const void* buffer, ULONG length, ULONG* written);
 
+// What DosQueryHType reports: the kind of handle in *type, and for a
+// device its attributes in *attr.
+constexpr ULONG HANDTYPE_FILE = 0x0000;   // a file (a regular file, a directory)
+constexpr ULONG HANDTYPE_DEVICE = 0x0001; // a character or block device
+constexpr ULONG HANDTYPE_PIPE = 0x0002;   // a pipe, FIFO or socket
+constexpr ULONG DEVATTR_STDIN = 0x0001;   // the console's keyboard
+constexpr ULONG DEVATTR_STDOUT = 0x0002;  // the console's screen
+constexpr ULONG DEVATTR_NUL = 0x0004;     // the null device
+
+// Tells what the open handle `file` is, from the host's status of it, so
+// that a program can write differently to a screen than to a file or pipe.
+// A terminal is a device with DEVATTR_STDIN | DEVATTR_STDOUT, the null device
+// one with DEVATTR_NUL, any other device one with no attribute; *attr is 0
+// for a file or pipe.
+//   handle 1 on a terminal   => HANDTYPE_DEVICE, DEVATTR_STDIN | DEVATTR_STDOUT
+//   handle 1 into "| grep"   => HANDTYPE_PIPE, 0
+//   handle 1 into /dev/null  => HANDTYPE_DEVICE, DEVATTR_NUL
+// NO_ERROR; ERROR_INVALID_HANDLE for a handle that is not open (nothing is
+// set); ERROR_INVALID_PARAMETER for a null pointer.
+APIRET DosQueryHType(HFILE file, ULONG* type, ULONG* attr);
+
 // ---------------------------------------------------------------------------
 // System messages (hl/platform/messages/)
 // ---------------------------------------------------------------------------

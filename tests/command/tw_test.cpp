@@ -518,10 +518,10 @@ TEST(TwUsageScreen, SameVersionTextAndGateAsHl) {
     EXPECT_EQ(tw.status, 255);
 }
 
-// --help and -h write the usage text alone, unpaged, as GNU commands do
-// (tw alone is the paged screen); --version the version and the build
-// date; all end with status 0. hl keeps taking every first argument as an
-// object ID.
+// --help and -h write the usage text alone, unpaged, into a file or pipe,
+// and show the paged screen as tw alone does on a terminal; --version the
+// version and the build date; all end with status 0. hl keeps taking every
+// first argument as an object ID.
 TEST(TwUsageScreen, HelpAndVersionOptions) {
     TempDir dir;
     hltest::RunOptions o = ScreenOptions(dir);
@@ -531,13 +531,28 @@ TEST(TwUsageScreen, HelpAndVersionOptions) {
         EXPECT_EQ(r.out, TwUsage(1, 24));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
-        // Also on a terminal: nothing waits for a key.
+        // Into a file while the terminal is there: the text, no prompt.
         hltest::PtyOptions p;
         p.cwd = dir.path();
-        p.env = {{"OS2_DESKTOP_DB", dir.file("desktop.db")}};
+        p.env = {{"OS2_DESKTOP_DB", dir.file("desktop.db")}, {"OS2_VERSION", std::nullopt}};
+        p.stdoutFile = dir.file(std::string("help") + option);
+        {
+            hltest::PtySession tw({hltest::TwPath(), option}, p);
+            EXPECT_EQ(tw.Wait().status, 0);
+            EXPECT_EQ(tw.Output(), "");
+            EXPECT_EQ(hltest::ReadFile(p.stdoutFile), TwUsage(1, 24));
+        }
+        // On a terminal: the screen tw alone shows, paged, with its prompt.
+        p.stdoutFile.clear();
         hltest::PtySession tw({hltest::TwPath(), option}, p);
+        ASSERT_TRUE(tw.WaitFor(screentest::PROMPT));
+        ASSERT_TRUE(tw.WaitForKeyMode());
+        tw.Send("y");
         hltest::PtyEnd end = tw.Wait();
-        EXPECT_EQ(tw.Output(), screentest::OnTerminal(TwUsage(1, 24)));
+        const std::string version = screentest::VersionIn(tw.Output());
+        EXPECT_EQ(tw.Output(), screentest::OnTerminal(TwBanner(version) + TwUsage(1, 11)) +
+                                   screentest::PROMPT + "y" + screentest::ERASE +
+                                   screentest::OnTerminal(TwUsage(12, 24)));
         EXPECT_EQ(end.status, 0);
     }
     const std::string date = screentest::VersionIn(hltest::RunHl({}, o).out);
