@@ -2,7 +2,10 @@
 # tw is built on the library's installed interfaces only: its objects ask
 # the library for no routine of the namespace hl_internal (the command
 # folder's own usage screen and describer aside), and its sources include
-# no header of the library that is not installed.
+# no header of the library that is not installed. Its main alone reaches the
+# process family for the settings of a command's short life, which are the
+# command's, not the library's: the objects of tw's own library (ARCHIVE)
+# are checked, and tw_main.cpp may include that family's header.
 #   tw_api_check.sh NM ARCHIVE SOURCE_DIR
 set -eu
 nm=$1 archive=$2 source=$3
@@ -19,7 +22,8 @@ hl/console/console.h hl/files/files.h hl/desktop/desktop.h"
 for file in "$source"/hl/command/tw*.cpp "$source"/hl/command/tw.h; do
     for header in $(sed -n 's/^#include <\(hl\/[^>]*\)>.*/\1/p' "$file"); do
         case " $(echo $installed) " in *" $header "*) continue ;; esac
-        case $header in hl/command/command.h | hl/command/tw.h | hl/command/short_life.h) continue ;; esac
+        case $header in hl/command/command.h | hl/command/tw.h) continue ;; esac
+        case $file:$header in */tw_main.cpp:hl/platform/process/process.h) continue ;; esac
         echo "$file includes $header, which is not installed"
         status=1
     done
