@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,26 +71,45 @@ constexpr HFILE STDERR_HANDLE = 2;
 // Bytes gathered before a write.
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 65536;
 
-// Buffered output to one handle through DosWrite. The first failed write
-// is kept: from then on nothing more is written and Flush gives false.
+// Buffered output to one handle through DosWrite: up to OUTPUT_BUFFER_SIZE
+// bytes are gathered in one area, each piece that fits copied there inline
+// (a list of 100,000 objects makes a million small pieces), and written when
+// the next piece does not fit; a piece of OUTPUT_BUFFER_SIZE bytes or more
+// goes out as it is. The first failed write is kept: from then on nothing
+// more is written and Flush gives false.
 class Output {
   public:
-    explicit Output(HFILE file) : file_(file) {}
+    explicit Output(HFILE file) : file_(file), buffer_(new char[OUTPUT_BUFFER_SIZE]) {}
     ~Output() = default;
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
-    void Put(const char* data, std::size_t size);
+    void Put(const char* data, std::size_t size) {
+        if (size <= OUTPUT_BUFFER_SIZE - used_) {
+            std::memcpy(buffer_.get() + used_, data, size);
+            used_ += size;
+        } else {
+            PutBeyond(data, size);
+        }
+    }
     void Put(const std::string& text) { Put(text.data(), text.size()); }
-    void Put(char c) { Put(&c, 1); }
+    void Put(char c) {
+        if (used_ < OUTPUT_BUFFER_SIZE)
+            buffer_[used_++] = c;
+        else
+            PutBeyond(&c, 1);
+    }
     // Writes what is gathered. False when any write failed.
     bool Flush();
     // The code of the first failed write; NO_ERROR when none failed.
     APIRET Failure() const { return failure_; }
 
   private:
+    // Put of a piece that does not fit in what is left of the area.
+    void PutBeyond(const char* data, std::size_t size);
     HFILE file_;
     APIRET failure_ = NO_ERROR;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_; // OUTPUT_BUFFER_SIZE bytes, `used_` of them gathered
+    std::size_t used_ = 0;
 };
 
 // The host's words for a failed DosWrite.

@@ -2,23 +2,23 @@
 // result checked.
 #include <hl/command/tw.h>
 
-void tw::Output::Put(const char* data, std::size_t size) {
-    if (failure_ != NO_ERROR) return;
-    if (buffer_.size() + size > OUTPUT_BUFFER_SIZE && !Flush()) return;
+void tw::Output::PutBeyond(const char* data, std::size_t size) {
+    if (!Flush()) return;
     if (size >= OUTPUT_BUFFER_SIZE) { // a large piece goes out as it is
         ULONG written = 0;
         failure_ = DosWrite(file_, data, static_cast<ULONG>(size), &written);
         return;
     }
-    buffer_.append(data, size);
+    std::memcpy(buffer_.get(), data, size);
+    used_ = size;
 }
 
 bool tw::Output::Flush() {
-    if (failure_ == NO_ERROR && !buffer_.empty()) {
+    if (failure_ == NO_ERROR && used_ > 0) {
         ULONG written = 0;
-        failure_ = DosWrite(file_, buffer_.data(), static_cast<ULONG>(buffer_.size()), &written);
+        failure_ = DosWrite(file_, buffer_.get(), static_cast<ULONG>(used_), &written);
     }
-    buffer_.clear();
+    used_ = 0;
     return failure_ == NO_ERROR;
 }
 

@@ -1,4 +1,5 @@
 // tw's verbs on one object, on a new one, and the list of objects.
+#include <charconv>
 #include <cstring>
 
 #include <hl/command/tw.h>
@@ -151,27 +152,35 @@ int tw::Create(const std::vector<const char*>& operands, const Options& options)
 
 namespace {
 
-// The list as one text, gathered while the store is read and written after
-// its read transaction, so that a slow reader holds no lock.
+// The list's visit: one line an object, written through the buffered
+// output. The objects are all read before the first visit, so that the
+// writing, however slow the reader at the other end, holds no lock on the
+// store. Stops at the first failed write.
 struct ListState {
-    std::string text;
+    Output* out;
     bool nul = false;
 };
 
-void PutField(std::string& text, const std::string& field, bool nul, char end) {
-    text += field;
-    text += nul ? '\0' : end;
-}
+// Room for a handle in decimal: 4294967295.
+constexpr std::size_t HANDLE_DIGITS = 10;
 
 BOOL ListOne(const DesktopObject& object, void* context) {
     auto* state = static_cast<ListState*>(context);
-    std::string& t = state->text;
-    PutField(t, std::to_string(object.handle), state->nul, '\t');
-    PutField(t, object.objectId, state->nul, '\t');
-    PutField(t, object.className, state->nul, '\t');
-    PutField(t, object.title, state->nul, '\t');
-    PutField(t, object.location, state->nul, '\n');
-    return TRUE_;
+    Output& out = *state->out;
+    const char tab = state->nul ? '\0' : '\t';
+    char digits[HANDLE_DIGITS];
+    const auto end = std::to_chars(digits, digits + sizeof digits, object.handle).ptr;
+    out.Put(digits, static_cast<std::size_t>(end - digits));
+    out.Put(tab);
+    out.Put(object.objectId);
+    out.Put(tab);
+    out.Put(object.className);
+    out.Put(tab);
+    out.Put(object.title);
+    out.Put(tab);
+    out.Put(object.location);
+    out.Put(state->nul ? '\0' : '\n');
+    return out.Failure() == NO_ERROR ? TRUE_ : FALSE_;
 }
 
 } // namespace
@@ -191,11 +200,11 @@ int tw::List(const char* folder, const Options& options) {
             if (*folder != '<') location = found.objectId;
         }
     }
-    ListState state;
-    state.nul = options.nul;
-    if (ForEachDesktopObject(folder ? location.c_str() : nullptr, ListOne, &state) < 0)
-        return Report(TW_REFUSED, folder ? folder : "--list", LastReason());
     Output out(STDOUT_HANDLE);
-    out.Put(state.text);
+    ListState state{&out, options.nul};
+    // A store that cannot be read is refused before anything is visited, so
+    // nothing has been written then.
+    if (ListDesktopObjects(folder ? location.c_str() : nullptr, ListOne, &state) < 0)
+        return Report(TW_REFUSED, folder ? folder : "--list", LastReason());
     return Finish(out);
 }

@@ -156,6 +156,24 @@ BOOL QueryDesktopObject(HOBJECT handle, DesktopObject* object);
 typedef BOOL (*DesktopObjectVisitor)(const DesktopObject& object, void* context);
 LONG ForEachDesktopObject(PCSZ folder, DesktopObjectVisitor visit, void* context);
 
+// ForEachDesktopObject without the settings, for a list of objects that does
+// not show them: the same objects (folder null, or those whose location is
+// `folder` as written), by handle, all read in one read transaction before
+// the first visit, each with `settings` empty; stops early when the visitor
+// returns FALSE. Much cheaper than ForEachDesktopObject on a large store:
+// the settings are never read. The object handed to the visitor is one
+// record reused for every visit: copy what must outlive the visit. Returns
+// the number of objects visited, the one that stopped it included; -1 when
+// the store cannot be read (nothing visited). A null `visit` counts the
+// objects.
+//   no store yet: ListDesktopObjects(nullptr, v, c) => 9, the well-known
+//       objects 255189 ... 0x3E4DD in turn, settings {}
+//   ListDesktopObjects("<BOX>", v, c), "<BOX>" holding 0x20001 with
+//       EXENAME=E:\t.exe => 1, {0x20001, "WPProgram", "Tool", "", "<BOX>", {}}
+//   ListDesktopObjects("<WP_NOWHERE>", v, c), nothing in it => 0
+//   a store that cannot be read => -1, the fault in LastDesktopStoreFault
+LONG ListDesktopObjects(PCSZ folder, DesktopObjectVisitor visit, void* context);
+
 // Removes setting `key` (any case; not OBJECTID or TITLE) of object `handle`,
 // in one transaction. FALSE when the object does not exist
 // (WPERR_OBJECT_NOT_FOUND), when it has no such setting (WPERR_INVALID_COUNT),

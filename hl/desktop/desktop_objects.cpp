@@ -23,6 +23,20 @@ bool VisitOne(const hl_internal::store::ObjectState& state, void* context) {
     return v->visit(v->object, v->context) != FALSE_;
 }
 
+// ListDesktopObjects' visit: the row's texts into the one record, whose
+// strings keep their room from one row to the next.
+bool ListOne(const hl_internal::store::ObjectRow& row, void* context) {
+    Visit* v = static_cast<Visit*>(context);
+    if (v->visit == nullptr) return true; // counting only
+    DesktopObject& o = v->object;
+    o.handle = row.handle;
+    o.className.assign(row.className);
+    o.title.assign(row.title);
+    o.objectId.assign(row.objectId);
+    o.location.assign(row.location);
+    return v->visit(o, v->context) != FALSE_;
+}
+
 } // namespace
 
 void hl_internal::desktop::Assign(const hl_internal::store::ObjectState& state,
@@ -80,6 +94,13 @@ LONG ForEachDesktopObject(PCSZ folder, DesktopObjectVisitor visit, void* context
     const std::string location = folder != nullptr ? folder : "";
     return static_cast<LONG>(
         hl_internal::store::VisitObjects(folder != nullptr ? &location : nullptr, VisitOne, &v));
+}
+
+LONG ListDesktopObjects(PCSZ folder, DesktopObjectVisitor visit, void* context) {
+    Visit v{visit, context, {}};
+    const std::string location = folder != nullptr ? folder : "";
+    return static_cast<LONG>(
+        hl_internal::store::VisitObjectRows(folder != nullptr ? &location : nullptr, ListOne, &v));
 }
 
 BOOL RemoveObjectSetting(HOBJECT handle, PCSZ key) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -333,6 +334,11 @@ TEST_F(DesktopObjects, WithoutAStoreTheWellKnownObjectsAnswer) {
     seen.clear();
     EXPECT_EQ(ForEachDesktopObject("", collect, &seen), 1);
     EXPECT_EQ(ForEachDesktopObject("<WP_NOWHERE>", collect, &seen), 0);
+    seen.clear();
+    EXPECT_EQ(ListDesktopObjects(nullptr, collect, &seen), 9);
+    EXPECT_EQ(seen.front(), kDesktop);
+    EXPECT_EQ(seen.back(), 0x3E4DDu);
+    EXPECT_EQ(ListDesktopObjects("<WP_NOWHERE>", collect, &seen), 0);
     EXPECT_FALSE(WinDestroyObject(kMissing));
     EXPECT_FALSE(hltest::FileExists(dir.file("none")));
 }
@@ -371,6 +377,56 @@ TEST_F(DesktopObjects, VisitAllOrOneFolderAndStopEarly) {
     EXPECT_EQ(ForEachDesktopObject(nullptr, nullptr, nullptr), 9 + 4); // counted
     EXPECT_EQ(ForEachDesktopObject("<BOX>", nullptr, nullptr), 2);
     EXPECT_TRUE(std::is_sorted(all.handles.begin(), all.handles.end()));
+}
+
+// The list without settings gives what the whole visit gives, settings
+// left out: for every folder and early stop, on a store of many rows
+// (several of the read's blocks, a title larger than a block, classes and
+// locations that alternate and repeat, objects without an ID).
+TEST_F(DesktopObjects, ListGivesTheVisitWithoutSettings) {
+    using Record = std::tuple<HOBJECT, std::string, std::string, std::string, std::string>;
+    struct Seen {
+        std::vector<Record> records;
+        size_t stopAfter = 0;
+        bool settingsEmpty = true;
+    };
+    auto collect = [](const DesktopObject& o, void* c) -> BOOL {
+        Seen* s = static_cast<Seen*>(c);
+        s->records.emplace_back(o.handle, o.className, o.title, o.objectId, o.location);
+        s->settingsEmpty = s->settingsEmpty && o.settings.empty();
+        return s->records.size() == s->stopAfter ? FALSE_ : TRUE_;
+    };
+    ASSERT_TRUE(hltest::SqlExec(
+        db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+            "INSERT INTO objects(handle, object_id, class, title, location) "
+            "SELECT 0x10000000 + i, CASE WHEN i % 3 = 0 THEN NULL ELSE '<ROW_' || i || '>' END, "
+            "CASE i % 2 WHEN 0 THEN 'WPProgram' ELSE 'WPDataFile' END, "
+            "printf('%.*c', i % 97, 't'), CASE WHEN i % 5 = 0 THEN '<BOX>' ELSE 'E:\\apps' END "
+            "FROM n; "
+            "INSERT INTO settings(handle, key, value) VALUES (0x10000004, 'EXENAME', 'x.exe'); "
+            "INSERT INTO objects(handle, object_id, class, title, location) "
+            "VALUES (0x20000000, NULL, 'WPProgram', printf('%.*c', 1500000, 'L'), '<BOX>');"));
+    // The fixture's three objects: <BOX> on the desktop, one in it, one in E:\apps.
+    constexpr LONG kAll = 9 + 3 + 30001, kInBox = 1 + 6000 + 1, kInApps = 1 + 24000;
+    struct Case {
+        const char* folder;
+        size_t stopAfter;
+        LONG visited, counted;
+    } cases[] = {
+        {nullptr, 0, kAll, kAll},          {nullptr, 5, 5, kAll},
+        {"<BOX>", 0, kInBox, kInBox},      {"<BOX>", 1, 1, kInBox},
+        {"E:\\apps", 0, kInApps, kInApps}, {"<WP_NOWHERE>", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder ? c.folder : "(all)");
+        SCOPED_TRACE(c.stopAfter);
+        Seen list{{}, c.stopAfter}, visit{{}, c.stopAfter};
+        EXPECT_EQ(ListDesktopObjects(c.folder, collect, &list), c.visited);
+        EXPECT_EQ(ForEachDesktopObject(c.folder, collect, &visit), c.visited);
+        EXPECT_TRUE(list.records == visit.records);
+        EXPECT_TRUE(list.settingsEmpty);
+        EXPECT_EQ(ListDesktopObjects(c.folder, nullptr, nullptr), c.counted);
+    }
 }
 
 TEST_F(DesktopObjects, ComposeObjectSetupRefusesWhatCannotStand) {
@@ -468,6 +524,7 @@ TEST_F(DesktopObjects, AStoreThatCannotBeUsedFailsEveryCallAlike) {
          }},
         {"ForEachDesktopObject",
          [&] { return ForEachDesktopObject(nullptr, collect, nullptr) == -1; }},
+        {"ListDesktopObjects", [&] { return ListDesktopObjects(nullptr, collect, nullptr) == -1; }},
         {"RemoveObjectSetting", [this] { return !RemoveObjectSetting(inside, "EXENAME"); }},
         {"QueryDesktopSnapshot",
          [] {

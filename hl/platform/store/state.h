@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,24 @@ bool ReadObjectState(HOBJECT handle, ObjectState* state);
 // of objects visited; -1 when the store cannot be read (nothing visited).
 using StateVisitor = bool (*)(const ObjectState& state, void* context);
 long VisitObjects(const std::string* folder, StateVisitor visit, void* context);
+
+// One object without its settings, as VisitObjectRows gives it: the texts
+// point into the rows read and hold until the visitor returns.
+struct ObjectRow {
+    HOBJECT handle = 0;
+    std::string_view className;
+    std::string_view title;
+    std::string_view objectId; // "" when it has none
+    std::string_view location; // "" for <WP_DESKTOP>
+};
+// VisitObjects without the settings, for a list that does not show them:
+// the same objects in the same order, read by one statement in one read
+// transaction before the first call, with a few allocations for the whole
+// read rather than one a field. The number of objects visited; -1 when the
+// store cannot be read (nothing visited).
+//   no store yet, folder null => 9 (the well-known objects)
+using RowVisitor = bool (*)(const ObjectRow& row, void* context);
+long VisitObjectRows(const std::string* folder, RowVisitor visit, void* context);
 
 // Removes setting `key` (any case) of object `handle`: one transaction.
 // False for an unknown object (WPERR_OBJECT_NOT_FOUND), a key it does not

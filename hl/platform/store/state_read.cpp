@@ -3,9 +3,13 @@
 // so that it sees the store as one commit left it, whatever other processes
 // change meanwhile; what it read is handed out only after the transaction
 // ends, so that a slow caller never keeps a writer waiting.
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -146,6 +150,169 @@ bool ReadObjects(sqlite3* db, const std::string* folder, Rows& out) {
     return rc == SQLITE_DONE || rc == SQLITE_ROW;
 }
 
+// The rows of one read without their settings, packed one after another
+// in blocks of kRowBlockBytes that never move once written, so that a store
+// of 100,000 objects is read with a few allocations and little memory (on
+// a short-lived process each fresh page costs more than the bytes it
+// holds). A row is its handle (4 bytes), then for each text a code
+// (LEB128): for the class and the location, which repeat from row to row,
+// 0 or 1 names one of the last two such texts kept, anything else is
+// 2 + the size of the text that follows; for the title and the object ID
+// the code is the size. A row larger than a block gets a block of its own.
+class RowBlocks {
+  public:
+    static constexpr std::size_t kRowBlockBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kRowTexts = 4; // class, title, object ID, location
+
+    void Add(HOBJECT handle, const std::string_view (&texts)[kRowTexts]) {
+        std::size_t most = sizeof handle;
+        for (const std::string_view& t : texts)
+            most += kMaxCodeBytes + t.size();
+        char* at = Room(most);
+        char* const start = at;
+        std::memcpy(at, &handle, sizeof handle);
+        at += sizeof handle;
+        for (std::size_t i = 0; i < kRowTexts; ++i) {
+            const std::string_view t = texts[i];
+            if (kRepeats[i]) {
+                std::string_view* recent = add_[i];
+                if (t == recent[0]) {
+                    at = PutCode(at, 0);
+                    continue;
+                }
+                if (t == recent[1]) {
+                    at = PutCode(at, 1);
+                    continue;
+                }
+                at = PutCode(at, kKept + t.size());
+                std::memcpy(at, t.data(), t.size());
+                recent[1] = recent[0];
+                recent[0] = std::string_view(at, t.size());
+            } else {
+                at = PutCode(at, t.size());
+                std::memcpy(at, t.data(), t.size());
+            }
+            at += t.size();
+        }
+        blocks_.back().used += static_cast<std::size_t>(at - start);
+    }
+
+    // Calls `each` with every row in the order added until it returns false;
+    // the number of calls.
+    template <typename Each> long ForEach(Each each) const {
+        std::string_view recent[kRowTexts][kKept] = {};
+        long calls = 0;
+        for (const Block& b : blocks_) {
+            const char* at = b.bytes.get();
+            const char* const end = at + b.used;
+            while (at < end) {
+                ObjectRow row;
+                std::memcpy(&row.handle, at, sizeof row.handle);
+                at += sizeof row.handle;
+                std::string_view* texts[kRowTexts] = {&row.className, &row.title, &row.objectId,
+                                                      &row.location};
+                for (std::size_t i = 0; i < kRowTexts; ++i) {
+                    std::size_t code = 0;
+                    at = GetCode(at, &code);
+                    if (kRepeats[i]) {
+                        if (code < kKept) {
+                            *texts[i] = recent[i][code];
+                            continue;
+                        }
+                        code -= kKept;
+                        recent[i][1] = recent[i][0];
+                        recent[i][0] = std::string_view(at, code);
+                    }
+                    *texts[i] = std::string_view(at, code);
+                    at += code;
+                }
+                ++calls;
+                if (!each(row)) return calls;
+            }
+        }
+        return calls;
+    }
+
+  private:
+    static constexpr std::size_t kKept = 2; // texts kept for a repeat
+    static constexpr bool kRepeats[kRowTexts] = {true, false, false, true};
+    // A code's bytes at most: SQLite's texts are shorter than 2^31 bytes
+    // (SQLITE_MAX_LENGTH), so a code fits in 32 bits, 7 of them a byte.
+    static constexpr std::size_t kMaxCodeBytes = 5;
+    static char* PutCode(char* at, std::size_t code) {
+        while (code >= 0x80) {
+            *at++ = static_cast<char>(code | 0x80);
+            code >>= 7;
+        }
+        *at++ = static_cast<char>(code);
+        return at;
+    }
+    static const char* GetCode(const char* at, std::size_t* code) {
+        std::size_t value = 0;
+        for (unsigned shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(*at++);
+            value |= static_cast<std::size_t>(byte & 0x7F) << shift;
+            if (byte < 0x80) break;
+        }
+        *code = value;
+        return at;
+    }
+    struct Block {
+        std::unique_ptr<char[]> bytes; // left uninitialised: every byte used is written
+        std::size_t used, size;
+    };
+    // Room for `size` bytes at the end of the last block, or in a new one.
+    char* Room(std::size_t size) {
+        if (blocks_.empty() || blocks_.back().size - blocks_.back().used < size) {
+            const std::size_t room = std::max(size, kRowBlockBytes);
+            blocks_.push_back(Block{std::unique_ptr<char[]>(new char[room]), 0, room});
+        }
+        return blocks_.back().bytes.get() + blocks_.back().used;
+    }
+    std::vector<Block> blocks_;
+    std::string_view add_[kRowTexts][kKept] = {}; // the texts kept, in the blocks
+};
+
+// Column `index` of the row `stmt` stands on as text; a null value as "".
+// It is read from the column's value (sqlite3_value_text and _bytes): one
+// library entry a text fewer than sqlite3_column_text and _bytes, which a
+// list of 100,000 objects calls 400,000 times. The value is unprotected,
+// which is sound here: the connection has no mutex of its own and one
+// thread uses it (Open).
+std::string_view ColumnText(sqlite3_stmt* stmt, int index) {
+    sqlite3_value* value = sqlite3_column_value(stmt, index);
+    const unsigned char* text = sqlite3_value_text(value);
+    if (text == nullptr) return {};
+    return {reinterpret_cast<const char*>(text),
+            static_cast<std::size_t>(sqlite3_value_bytes(value))};
+}
+
+// Reads the objects (all, or those located in `*folder`) without their
+// settings, by handle, into `out`: one statement.
+bool ReadRows(sqlite3* db, const std::string* folder, RowBlocks& out) {
+    const char* sql = folder == nullptr ? "SELECT handle, class, title, object_id, location "
+                                          "FROM objects ORDER BY handle"
+                                        : "SELECT handle, class, title, object_id, location "
+                                          "FROM objects WHERE location = ?1 ORDER BY handle";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalize(stmt, sqlite3_finalize);
+    if (folder != nullptr &&
+        sqlite3_bind_text(stmt, 1, folder->data(), static_cast<int>(folder->size()),
+                          SQLITE_STATIC) != SQLITE_OK)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const std::string_view texts[RowBlocks::kRowTexts] = {
+            ColumnText(stmt, 1), ColumnText(stmt, 2), ColumnText(stmt, 3), ColumnText(stmt, 4)};
+        out.Add(static_cast<HOBJECT>(sqlite3_column_int64(stmt, 0)), texts);
+    }
+    return rc == SQLITE_DONE;
+}
+
 } // namespace
 
 bool ReadState(sqlite3* db, HOBJECT handle, ObjectState* state, bool* found) {
@@ -241,6 +408,24 @@ long VisitObjects(const std::string* folder, StateVisitor visit, void* context) 
         if (!visit(state, context)) break;
     }
     return visited;
+}
+
+long VisitObjectRows(const std::string* folder, RowVisitor visit, void* context) {
+    bool none = false;
+    RowBlocks rows;
+    if (!InReadTransaction(&none, [&](sqlite3* db) { return ReadRows(db, folder, rows); }))
+        return -1;
+    if (none) {
+        long visited = 0;
+        for (const WellKnown& w : kWellKnown)
+            if (folder == nullptr || *folder == w.location) {
+                ++visited;
+                const ObjectRow row{w.handle, w.className, w.title, w.objectId, w.location};
+                if (!visit(row, context)) break;
+            }
+        return visited;
+    }
+    return rows.ForEach([&](const ObjectRow& row) { return visit(row, context); });
 }
 
 bool ReadSnapshot(std::vector<std::pair<std::string, HOBJECT>>* counters, StateVisitor each,
