@@ -85,7 +85,7 @@ class Output {
     Output& operator=(const Output&) = delete;
     void Put(const char* data, std::size_t size) {
         if (size <= OUTPUT_BUFFER_SIZE - used_) {
-            std::memcpy(buffer_.get() + used_, data, size);
+            if (size != 0) std::memcpy(buffer_.get() + used_, data, size); // data may be null then
             used_ += size;
         } else {
             PutBeyond(data, size);

@@ -185,13 +185,12 @@ class RowBlocks {
                     continue;
                 }
                 at = PutCode(at, kKept + t.size());
-                std::memcpy(at, t.data(), t.size());
                 recent[1] = recent[0];
                 recent[0] = std::string_view(at, t.size());
             } else {
                 at = PutCode(at, t.size());
-                std::memcpy(at, t.data(), t.size());
             }
+            if (!t.empty()) std::memcpy(at, t.data(), t.size()); // an empty one may have no data
             at += t.size();
         }
         blocks_.back().used += static_cast<std::size_t>(at - start);
