@@ -118,8 +118,11 @@ class WalkReadAheadTest : public WalkTest {
         WalkTest::SetUp();
         Build();
         on_ = std::make_unique<hltest::ScopedEnv>("OS2_FIND_READAHEAD", "1");
+        // The tree is small: the read-ahead would not start by itself.
+        hl_internal::find::StartReadAheadAtOnce(true);
     }
     void TearDown() override {
+        hl_internal::find::StartReadAheadAtOnce(false);
         hl_internal::find::RefuseReadAheadThreads(false);
         on_.reset();
         WalkTest::TearDown();

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,8 +24,8 @@ struct DirState {
     uint32_t devMajor = 0, devMinor = 0, nlink = 0;
     int64_t ctimeSec = 0, mtimeSec = 0;
     uint32_t ctimeNsec = 0, mtimeNsec = 0;
-    // Both times lay g_settleSeconds or more in the past when the state was read, so any later
-    // change gives a time different from them.
+    // Both times lay the settling time (DEFAULT_SETTLE_SECONDS) or more in the past when the state
+    // was read, so any later change gives a time different from them.
     bool settled = false;
 
     bool Same(const DirState& other) const {
@@ -102,23 +101,10 @@ extern unsigned long g_aheadRecords;
 // Status system calls made by the search and its read-ahead workers.
 extern std::atomic<unsigned long> g_statusCalls;
 
-// Called after each read of directory entries from the host, before any of
-// their status is read: a call that does nothing. The test library
-// (testing.h) is the only code that puts another here.
-extern std::function<void()> g_onDirectoryRead;
-
-// How many seconds old a directory's times must be, when read, for its
-// state to count as settled: DEFAULT_SETTLE_SECONDS; the test library is the
-// only code that sets another.
-extern int g_settleSeconds;
-
 // Searches open now.
 extern int g_openCount;
 
-// The read-ahead: whether the host is to refuse its threads (the test
-// library is the only code that sets it), and the workers of the read-ahead
-// running now or of the last one begun.
-extern bool g_refuseThreads;
+// The workers of the read-ahead running now or of the last one begun.
 extern std::atomic<int> g_lastWorkers;
 
 // What the status reads of one entry told, its times not yet packed (the

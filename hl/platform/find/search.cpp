@@ -12,6 +12,8 @@
 
 #include <hl/platform/drives/drives.h>
 #include <hl/platform/find/find.h>
+#include <hl/platform/find/hooks.h>
+#include <hl/platform/find/read_ahead.h>
 #include <hl/platform/os2.h>
 #include <hl/platform/process/process.h>
 
@@ -21,6 +23,7 @@ static_assert(FindRecordSize(CCHMAXPATHCOMP - 1) <= sizeof(FILEFINDBUF3));
 namespace hl_internal::find {
 
 int g_openCount = 0;
+const Hooks* g_hooks = nullptr;
 
 namespace {
 
@@ -237,6 +240,8 @@ APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, 
         }
         opened.ahead = TakeReadAhead(resolved.host);
         opened.fd = OpenDirectory(resolved.host);
+        if (opened.fd < 0 && (errno == EMFILE || errno == ENFILE) && GiveBackDescriptors())
+            opened.fd = OpenDirectory(resolved.host); // what the read-ahead held is free again
         if (opened.fd < 0) {
             const APIRET failure = OpenFailure(errno);
             opened.ahead.reset();

@@ -12,11 +12,10 @@
 
 #include <hl/platform/clock/clock.h>
 #include <hl/platform/find/find.h>
+#include <hl/platform/find/hooks.h>
 #include <hl/platform/os2.h>
 
 namespace hl_internal::find {
-
-int g_settleSeconds = DEFAULT_SETTLE_SECONDS;
 
 namespace {
 
@@ -68,7 +67,8 @@ DirState StateOf(const StatusOutcome& status) {
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME_COARSE, &now);
     const int64_t latest = state.ctimeSec > state.mtimeSec ? state.ctimeSec : state.mtimeSec;
-    state.settled = now.tv_sec - latest >= g_settleSeconds;
+    const int settle = g_hooks != nullptr ? g_hooks->settleSeconds : DEFAULT_SETTLE_SECONDS;
+    state.settled = now.tv_sec - latest >= settle;
     return state;
 }
 

@@ -21,6 +21,11 @@ void SetSearchSettleSeconds(int seconds);
 // (true), as a host without threads would, or lets it have them (false).
 void RefuseReadAheadThreads(bool refuse);
 
+// Makes a walk's read-ahead start at the walk's first directory (true)
+// rather than once the walk has listed READ_AHEAD_START_ENTRIES entries
+// (false, as shipped), so that small trees show its workers.
+void StartReadAheadAtOnce(bool atOnce);
+
 // Worker threads of the read-ahead running now, or of the last one begun
 // (0 when the last walk read alone).
 int ReadAheadWorkers();
