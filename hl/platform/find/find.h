@@ -104,8 +104,12 @@ extern std::atomic<unsigned long> g_statusCalls;
 // Searches open now.
 extern int g_openCount;
 
-// The workers of the read-ahead running now or of the last one begun.
+// The workers of the read-ahead running now or of the last one begun; the
+// most bytes a read-ahead has held so far; the most levels below its walk's
+// top it has opened a directory at so far.
 extern std::atomic<int> g_lastWorkers;
+extern std::atomic<size_t> g_aheadPeakBytes;
+extern std::atomic<size_t> g_aheadDeepest;
 
 // What the status reads of one entry told, its times not yet packed (the
 // packing uses the user's zone, which only the calling thread may touch).

@@ -122,6 +122,7 @@ struct Session {
     bool refused = false; // no threads or no change watch: no read-ahead
     bool dormant = true;  // no thread yet: the walk has not proven large
     bool backedOff = false;
+    bool blind = false; // the change watch was given back: no watched listing is taken
     unsigned long entriesBefore = 0; // g_freshEntries when it began
     std::string top, resume;         // the walk's top; where it was when the session woke
     std::unique_ptr<ChangeWatch> changes;
@@ -215,6 +216,8 @@ bool Afford(Session& s, Node& node, size_t bytes) {
     if (s.charged + bytes > (first ? READ_AHEAD_BYTES : READ_AHEAD_BYTES / 2)) return false;
     s.charged += bytes;
     node.charged += bytes;
+    if (s.charged > g_aheadPeakBytes.load(std::memory_order_relaxed))
+        g_aheadPeakBytes.store(s.charged, std::memory_order_relaxed);
     return true;
 }
 
@@ -269,6 +272,11 @@ Read ReadDirectory(Session& s, const std::shared_ptr<Node>& self, int parentFd, 
     out.fd = Lift(parentFd >= 0 ? openat(parentFd, node.name.c_str(), flags)
                                 : open(node.host.c_str(), flags));
     if (out.fd < 0) return out;
+    size_t deepest = g_aheadDeepest.load(std::memory_order_relaxed);
+    while (node.key.size() > deepest &&
+           !g_aheadDeepest.compare_exchange_weak(deepest, node.key.size(),
+                                                 std::memory_order_relaxed)) {
+    }
     bool subdirectoriesOnly = node.passed;
     if (!subdirectoriesOnly && !ChangeWatch::SeesEveryChange(out.fd)) {
         subdirectoriesOnly = true;
@@ -617,6 +625,8 @@ bool SplitSpec(PCSZ fileSpec, std::string& host, std::string& pattern, size_t& c
 } // namespace
 
 std::atomic<int> g_lastWorkers{0};
+std::atomic<size_t> g_aheadPeakBytes{0};
+std::atomic<size_t> g_aheadDeepest{0};
 
 std::shared_ptr<const AheadListing> TakeReadAhead(const std::string& host) {
     Session* session = g_session;
@@ -650,7 +660,8 @@ std::shared_ptr<const AheadListing> TakeReadAhead(const std::string& host) {
     }
     // Whatever changed before this search (the visitor's own changes
     // included) is queued by now: noted before its watch ends.
-    if (node->watch >= 0) {
+    const bool watched = node->watch >= 0;
+    if (watched) {
         lock.unlock();
         NoteChanges(s);
         lock.lock();
@@ -663,6 +674,7 @@ std::shared_ptr<const AheadListing> TakeReadAhead(const std::string& host) {
     if (s.idle > 0 && (!s.full || !s.unwatch.empty())) s.work.notify_all();
     lock.unlock();
     if (!ready || node->failed || node->passed || node->changed) return nullptr;
+    if (s.blind && watched) return nullptr;
     return node->listing;
 }
 
@@ -675,9 +687,13 @@ bool GiveBackDescriptors() {
     s.fdCap = 0; // no read begins again
     while (s.reading > 0)
         s.done.wait(lock);
-    const bool held = !s.held.empty();
+    bool held = !s.held.empty() || s.changes->Ready();
     for (auto& [key, node] : s.byKey)
         CloseHeld(s, *node);
+    // Without its queue no watch can tell a change: nothing watched is
+    // taken any more.
+    s.changes->Abandon();
+    s.blind = true;
     return held;
 }
 

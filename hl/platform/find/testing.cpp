@@ -71,3 +71,16 @@ int hl_internal::find::ReadAheadWorkers() {
 unsigned long hl_internal::find::ReadAheadRecords() {
     return hl_internal::find::g_aheadRecords;
 }
+
+size_t hl_internal::find::ReadAheadPeakBytes() {
+    return hl_internal::find::g_aheadPeakBytes.load();
+}
+
+size_t hl_internal::find::ReadAheadDeepest() {
+    return hl_internal::find::g_aheadDeepest.load();
+}
+
+void hl_internal::find::ResetReadAheadPeaks() {
+    hl_internal::find::g_aheadPeakBytes = 0;
+    hl_internal::find::g_aheadDeepest = 0;
+}

@@ -2,6 +2,7 @@
 // targets only; not installed.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 #include <hl/platform/os2.h>
@@ -29,6 +30,13 @@ void StartReadAheadAtOnce(bool atOnce);
 // Worker threads of the read-ahead running now, or of the last one begun
 // (0 when the last walk read alone).
 int ReadAheadWorkers();
+
+// The most bytes a read-ahead has held at once since the last reset, and
+// the most levels below a walk's top at which it opened a directory;
+// ResetReadAheadPeaks sets both to 0.
+size_t ReadAheadPeakBytes();
+size_t ReadAheadDeepest();
+void ResetReadAheadPeaks();
 
 // Records made so far from status reads that the read-ahead made.
 unsigned long ReadAheadRecords();
