@@ -55,10 +55,10 @@ APIRET SaveCurrentDir(char* szTo) {
 void ChangeBack(const char* szSaved) {
     char szHere[FEF_PATH_AREA];
     const bool known = SaveCurrentDir(szHere) == NO_ERROR;
-    if (hl_internal::walk::ChangeDriveDirChecked(szSaved) ||
-        hl_internal::walk::ChangeDriveDirChecked(szSaved))
+    if (hl_internal::files::ChangeDriveDirChecked(szSaved) ||
+        hl_internal::files::ChangeDriveDirChecked(szSaved))
         return;
-    if (known) hl_internal::walk::ChangeDriveDirChecked(szHere);
+    if (known) hl_internal::files::ChangeDriveDirChecked(szHere);
 }
 
 // The read-ahead of one walk, begun and ended with it (also when a visitor
@@ -110,7 +110,7 @@ int WalkLevel(FileVisitor pfnVisit, const char* pszFileSpec, ULONG flAttr, ULONG
     if (hasDir) pszLastSep[1] = '\0'; // the directory part alone
     const char* pszPrefix = hasDir && !changeDir ? szFileSpec : "";
 
-    if (changeDir && hasDir && !hl_internal::walk::ChangeDriveDirChecked(szFileSpec)) {
+    if (changeDir && hasDir && !hl_internal::files::ChangeDriveDirChecked(szFileSpec)) {
         // Names would be taken relative to the wrong directory: visit none.
         if (rc == NO_ERROR) DosFindClose(hdir);
         ChangeBack(szSaved);
