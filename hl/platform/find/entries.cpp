@@ -94,7 +94,7 @@ bool DotEntry(Search& search, int which, FILEFINDBUF3& record) {
         info = search.listing.dots[which];
     } else {
         const EntryInfo* known = search.prior.hasDot[which] ? &search.prior.dots[which] : nullptr;
-        if (known == nullptr)
+        if (known == nullptr && search.reuse)
             known = RememberedDirectory(which == 0 ? std::string_view(search.host)
                                                    : Parent(search.host));
         if (known != nullptr) {

@@ -194,6 +194,7 @@ struct Search {
     bool replay = false; // `listing` is served as it stands; the host is not read
     size_t replayAt = 0; // next entry of `listing` to serve
     bool fresh = false;  // the directory was opened for this search, not read before
+    bool reuse = true;   // records read by earlier searches may serve (OS2_FIND_REUSE)
     bool hasBefore = false;
     DirState before; // the directory's state from before this search read it
     long last = -1;  // listing.entries index of the entry returned last, or -1

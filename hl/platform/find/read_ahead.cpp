@@ -122,7 +122,7 @@ struct Session {
     bool refused = false; // no threads or no change watch: no read-ahead
     bool dormant = true;  // no thread yet: the walk has not proven large
     bool backedOff = false;
-    bool blind = false; // the change watch was given back: no watched listing is taken
+    bool blind = false;              // the change watch was given back: no watched listing is taken
     unsigned long entriesBefore = 0; // g_freshEntries when it began
     std::string top, resume;         // the walk's top; where it was when the session woke
     std::unique_ptr<ChangeWatch> changes;
@@ -273,9 +273,8 @@ Read ReadDirectory(Session& s, const std::shared_ptr<Node>& self, int parentFd, 
                                 : open(node.host.c_str(), flags));
     if (out.fd < 0) return out;
     size_t deepest = g_aheadDeepest.load(std::memory_order_relaxed);
-    while (node.key.size() > deepest &&
-           !g_aheadDeepest.compare_exchange_weak(deepest, node.key.size(),
-                                                 std::memory_order_relaxed)) {
+    while (node.key.size() > deepest && !g_aheadDeepest.compare_exchange_weak(
+                                            deepest, node.key.size(), std::memory_order_relaxed)) {
     }
     bool subdirectoriesOnly = node.passed;
     if (!subdirectoriesOnly && !ChangeWatch::SeesEveryChange(out.fd)) {

@@ -2,6 +2,7 @@
 // remember for nested searches.
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -137,6 +138,15 @@ bool CanReplay(const Closed& closed, ULONG must) {
     return ReadDirState(closed.fd, now) && now.Same(closed.before);
 }
 
+// Whether a search may use what earlier searches read: the listing of the
+// search closed just before and the record of a directory from its
+// parent's search. OS2_FIND_REUSE=0 turns both off, so that every search
+// reads the host afresh.
+bool ReuseAllowed() {
+    const char* setting = getenv("OS2_FIND_REUSE");
+    return setting == nullptr || strcmp(setting, "0") != 0;
+}
+
 // Places the record in the caller's area when it fits.
 bool Deliver(const FILEFINDBUF3& record, void* buffer, ULONG size) {
     const ULONG needed = FindRecordSize(record.cchName);
@@ -212,7 +222,8 @@ APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, 
     opened.replay = false;
     opened.fresh = false;
     opened.ahead.reset();
-    if (g_lastClosed.fd >= 0 && g_lastClosed.host == resolved.host) {
+    const bool reuse = ReuseAllowed();
+    if (g_lastClosed.fd >= 0 && g_lastClosed.host == resolved.host && reuse) {
         bool reused = true;
         if (CanReplay(g_lastClosed, must)) {
             opened.replay = true;
@@ -234,7 +245,7 @@ APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, 
     if (opened.fd < 0) {
         opened.prior.Clear();
         opened.fresh = true;
-        if (const EntryInfo* known = RememberedDirectory(resolved.host)) {
+        if (const EntryInfo* known = reuse ? RememberedDirectory(resolved.host) : nullptr) {
             opened.hasBefore = true;
             opened.before = known->dir;
         }
@@ -249,6 +260,7 @@ APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, 
             return failure;
         }
     }
+    opened.reuse = reuse;
     opened.ended = false;
     opened.readPos = opened.readEnd = 0;
     opened.aheadAt = 0;

@@ -241,13 +241,14 @@ bool TrustsDirectoryTimes(int fd, const DirState& state) {
         if (device.major == state.devMajor && device.minor == state.devMinor) return device.trusted;
     struct statfs info;
     if (fstatfs(fd, &info) != 0) return false;
+    // Not overlayfs: a change made in a lower layer leaves the merged
+    // directory's times as they were.
     switch (static_cast<unsigned long>(info.f_type)) {
     case 0xEF53:     // ext2, ext3, ext4
     case 0x58465342: // xfs
     case 0x9123683E: // btrfs
     case 0x01021994: // tmpfs
     case 0xF2F52010: // f2fs
-    case 0x794C7630: // overlay
         known.push_back({state.devMajor, state.devMinor, true});
         return true;
     default:
