@@ -128,7 +128,7 @@ struct Session {
     std::unique_ptr<ChangeWatch> changes;
     int mostWorkers = 0;
     int idle = 0;
-    int reading = 0;               // reads in progress
+    int reading = 0;               // reads in progress, and workers ending watches
     const Node* awaited = nullptr; // the directory the calling thread waits for
     int suspended = 0;
     std::condition_variable_any work, done;
@@ -491,10 +491,13 @@ void* Work(void* argument) {
         if (!s.unwatch.empty()) {
             std::vector<int> ended;
             ended.swap(s.unwatch);
+            if (s.backedOff) continue; // the queue is closed, and its watches with it
+            ++s.reading;
             lock.unlock();
             for (const int watch : ended)
                 s.changes->Unwatch(watch);
             lock.lock();
+            if (--s.reading == 0 && s.backedOff) s.done.notify_all();
             continue;
         }
         const std::shared_ptr<Node> node = s.byKey[*s.waiting.begin()];
