@@ -64,7 +64,7 @@ else
         "$BUILD_DIR/files/libhl_files.a" "$BUILD_DIR/text/libhl_text.a" \
         "$BUILD_DIR/platform/libhl_platform_testing.a" "$BUILD_DIR/platform/libhl_platform.a" \
         -pthread -o "$BENCH" || exit 2
-    cc -O2 bench/walk/fts_bench.c -o "$WORK/walk_fts" || exit 2
+    c++ -O2 bench/walk/fts_bench.cpp -o "$WORK/walk_fts" || exit 2
 fi
 FTS="$(dirname "$BENCH")/walk_fts"
 for tool in find du bfs fdfind taskset strace bc; do
