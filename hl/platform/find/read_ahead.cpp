@@ -104,6 +104,9 @@ size_t NodeBytes(const Node& node) {
 
 struct Session {
     ULONG id = 0;
+    std::string spec; // the walk's search path
+    ULONG attributes = 0;
+    bool prepared = false; // Prepare has run
     std::string pattern;
     bool matchAll = false;
     ULONG may = 0, must = 0;
@@ -624,6 +627,32 @@ bool SplitSpec(PCSZ fileSpec, std::string& host, std::string& pattern, size_t& c
     return true;
 }
 
+// What the session needs to wake, found once the walk has proven large
+// (nothing of it costs a small walk): the CPUs and descriptors it may use,
+// the walk's top and pattern. False, the session refused, when it may not.
+bool Prepare(Session& s) {
+    s.prepared = true;
+    s.refused = true;
+    const int cpus = UsableCpus();
+    const int workers = cpus <= 1 ? 0 : std::min(cpus, MOST_WORKERS);
+    const int fdCap = DescriptorCap();
+    if (workers == 0 || fdCap < 2) return false;
+    std::string host, pattern;
+    size_t cut = 0;
+    if (!SplitSpec(s.spec.c_str(), host, pattern, cut)) return false;
+    if (cut + pattern.size() > CCHMAXPATH - 1) return false;
+    s.pattern = pattern;
+    s.matchAll = MatchesEveryName(pattern.data(), pattern.size());
+    s.must = (s.attributes >> 8) & ATTRIBUTE_BITS;
+    s.may = (s.attributes & ATTRIBUTE_BITS) | s.must;
+    s.most = CCHMAXPATH - 1 - cut - pattern.size();
+    s.fdCap = fdCap;
+    s.top = host;
+    s.mostWorkers = workers;
+    s.refused = false;
+    return true;
+}
+
 } // namespace
 
 std::atomic<int> g_lastWorkers{0};
@@ -636,9 +665,9 @@ std::shared_ptr<const AheadListing> TakeReadAhead(const std::string& host) {
     Session& s = *session;
     if (s.dormant) {
         const bool atOnce = g_hooks != nullptr && g_hooks->readAheadAtOnce;
-        if (!AtOrBelow(host, s.top) ||
-            (!atOnce && g_freshEntries - s.entriesBefore < READ_AHEAD_START_ENTRIES))
-            return nullptr;
+        if (!atOnce && g_freshEntries - s.entriesBefore < READ_AHEAD_START_ENTRIES) return nullptr;
+        if (!s.prepared && !Prepare(s)) return nullptr;
+        if (!AtOrBelow(host, s.top)) return nullptr;
         Wake(s, host);
         return nullptr; // the walk lists this one itself
     }
@@ -712,15 +741,6 @@ ULONG hl_internal::find::ReadAheadBegin(PCSZ fileSpec, ULONG attributes) {
     if (fileSpec == nullptr || g_forkedFromWalk) return 0;
     const char* setting = getenv("OS2_FIND_READAHEAD");
     if (setting != nullptr && strcmp(setting, "0") == 0) return 0;
-    const int cpus = UsableCpus();
-    const int workers = cpus <= 1 ? 0 : std::min(cpus, MOST_WORKERS);
-    const int fdCap = DescriptorCap();
-    if (workers == 0 || fdCap < 2) return 0;
-    std::string host, pattern;
-    size_t cut = 0;
-    if (!SplitSpec(fileSpec, host, pattern, cut)) return 0;
-    if (cut + pattern.size() > CCHMAXPATH - 1) return 0;
-
     static const bool registered = pthread_atfork(OnForkPrepare, OnForkParent, OnForkChild) == 0;
     if (!registered) return 0; // a child could not be told
 
@@ -728,15 +748,9 @@ ULONG hl_internal::find::ReadAheadBegin(PCSZ fileSpec, ULONG attributes) {
     Session& s = *session;
     s.id = g_nextId++;
     if (g_nextId < 2) g_nextId = 2;
-    s.pattern = pattern;
-    s.matchAll = MatchesEveryName(pattern.data(), pattern.size());
-    s.must = (attributes >> 8) & ATTRIBUTE_BITS;
-    s.may = (attributes & ATTRIBUTE_BITS) | s.must;
-    s.most = CCHMAXPATH - 1 - cut - pattern.size();
-    s.fdCap = fdCap;
-    s.top = host;
+    s.spec = fileSpec;
+    s.attributes = attributes;
     s.entriesBefore = g_freshEntries;
-    s.mostWorkers = workers;
     g_session = session.release();
     return s.id;
 }

@@ -41,10 +41,11 @@ constexpr unsigned long READ_AHEAD_START_ENTRIES = 4096;
 // runs out (see GiveBackDescriptors). Nothing is read of a directory whose
 // search path (the directory part as given, the path below it and the
 // pattern) would not fit CCHMAXPATH. No read-ahead (token 0) when the
-// environment's OS2_FIND_READAHEAD is "0", the process may use one CPU only
-// (sched_getaffinity), or `fileSpec` is null or its directory part is no
-// OS/2 path; none is made later when the host refuses threads or has no
-// inotify. Workers: up to one for each usable CPU, at most 8, made as
+// environment's OS2_FIND_READAHEAD is "0" or `fileSpec` is null; none ever
+// wakes (asked when the walk has proven large, so that a small walk pays
+// for none of it) when the process may use one CPU only
+// (sched_getaffinity), the directory part is no OS/2 path, or the host
+// refuses threads or has no inotify. Workers: up to one for each usable CPU, at most 8, made as
 // directories wait, named "hl-readahead"; ReadAheadEnd joins them. While one
 // read-ahead runs, a second Begin suspends it until its matching End (a walk
 // called from a walk's visitor reads alone). A child made by fork while a
