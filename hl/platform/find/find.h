@@ -154,13 +154,13 @@ struct AheadListing {
     const char* Name(const AheadEntry& entry) const { return names.data() + entry.nameAt; }
 };
 
-// The read-ahead's listing of directory `host` for the walk in progress:
-// ready, waited for while a worker reads it, or read here when no worker
-// has begun it; null when there is no read-ahead (none running, running for
-// another process or suspended by a nested walk), it does not know the
-// directory or could not open it. Listings of directories that come before
+// Read-ahead `token`'s listing of directory `host`: ready, waited for while
+// a worker reads it, or read here when no worker has begun it; null when
+// that read-ahead is not running (ended, of another process, or suspended
+// by a nested walk), has not woken, does not know the directory, could not
+// open it or saw it change. Listings of directories that come before
 // this one in the walk's order and were not taken are let go.
-std::shared_ptr<const AheadListing> TakeReadAhead(const std::string& host);
+std::shared_ptr<const AheadListing> TakeReadAhead(ULONG token, const std::string& host);
 
 // Whether `name` (of `length` characters) can stand in an OS/2 path.
 bool IsNameable(const char* name, size_t length);

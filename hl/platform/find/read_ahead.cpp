@@ -659,9 +659,10 @@ std::atomic<int> g_lastWorkers{0};
 std::atomic<size_t> g_aheadPeakBytes{0};
 std::atomic<size_t> g_aheadDeepest{0};
 
-std::shared_ptr<const AheadListing> TakeReadAhead(const std::string& host) {
+std::shared_ptr<const AheadListing> TakeReadAhead(ULONG token, const std::string& host) {
     Session* session = g_session;
-    if (session == nullptr || session->suspended > 0 || session->refused) return nullptr;
+    if (session == nullptr || session->id != token || session->suspended > 0 || session->refused)
+        return nullptr;
     Session& s = *session;
     if (s.dormant) {
         const bool atOnce = g_hooks != nullptr && g_hooks->readAheadAtOnce;

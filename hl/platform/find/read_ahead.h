@@ -59,6 +59,14 @@ ULONG ReadAheadBegin(PCSZ fileSpec, ULONG attributes);
 // one already ended does nothing.
 void ReadAheadEnd(ULONG token);
 
+// DosFindFirst (FIL_STANDARD) for a search of the walk that `readAhead`
+// (ReadAheadBegin's token) reads ahead for: a directory opened afresh takes
+// what that read-ahead read of it; DosFindFirst itself never takes any.
+//   FindFirstReadAhead(token, "E:\data\sub\*.txt", &hdir, 0, &record,
+//                      sizeof record, &count) => as DosFindFirst
+APIRET FindFirstReadAhead(ULONG readAhead, PCSZ fileSpec, HDIR* phdir, ULONG attributes,
+                          void* buffer, ULONG size, ULONG* count);
+
 // The calling thread ran out of descriptors: the read-ahead running, if
 // any, closes every descriptor it holds (waiting for the reads in progress)
 // and opens none for the rest of its walk. True when it held any, so that

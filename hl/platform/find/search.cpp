@@ -177,8 +177,12 @@ const EntryInfo* RememberedDirectory(std::string_view dirHost) {
 
 using namespace hl_internal::find;
 
-APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, ULONG size,
-                    ULONG* count, ULONG infoLevel) {
+namespace {
+
+// DosFindFirst, taking what read-ahead `readAhead` (0: none) read of the
+// directory when it opens it afresh.
+APIRET FindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, ULONG size,
+                 ULONG* count, ULONG infoLevel, ULONG readAhead) {
     if (phdir == nullptr) return ERROR_INVALID_PARAMETER;
     const HDIR requested = *phdir;
     if (requested != HDIR_CREATE && requested != HDIR_SYSTEM && Find(requested) == nullptr)
@@ -249,7 +253,7 @@ APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, 
             opened.hasBefore = true;
             opened.before = known->dir;
         }
-        opened.ahead = TakeReadAhead(resolved.host);
+        if (readAhead != 0) opened.ahead = TakeReadAhead(readAhead, resolved.host);
         opened.fd = OpenDirectory(resolved.host);
         if (opened.fd < 0 && (errno == EMFILE || errno == ENFILE) && GiveBackDescriptors())
             opened.fd = OpenDirectory(resolved.host); // what the read-ahead held is free again
@@ -291,6 +295,19 @@ APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, 
     *phdir = hdir;
     *count = 1;
     return NO_ERROR;
+}
+
+} // namespace
+
+APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, ULONG size,
+                    ULONG* count, ULONG infoLevel) {
+    return FindFirst(fileSpec, phdir, attributes, buffer, size, count, infoLevel, 0);
+}
+
+APIRET hl_internal::find::FindFirstReadAhead(ULONG readAhead, PCSZ fileSpec, HDIR* phdir,
+                                             ULONG attributes, void* buffer, ULONG size,
+                                             ULONG* count) {
+    return FindFirst(fileSpec, phdir, attributes, buffer, size, count, FIL_STANDARD, readAhead);
 }
 
 APIRET DosFindNext(HDIR hdir, void* buffer, ULONG size, ULONG* count) {
