@@ -156,6 +156,32 @@ TEST_F(ReadAheadTest, RecordsAreExactAfterTheVisitorsOwnChanges) {
     }
 }
 
+TEST_F(ReadAheadTest, AListingServedInPlaceOfTheHostsShowsALaterChange) {
+    if (OneCpu()) GTEST_SKIP() << "one CPU: the walk reads alone";
+    hl_internal::find::StartReadAheadAtOnce(true);
+    const std::string top = data_ + "/t";
+    const unsigned long served = hl_internal::find::ReadAheadListingsServed();
+    // Made, removed and renamed in directories the workers listed before.
+    Compare("E:\\data\\t\\*", ALL, FEF_RECURSE, [&] {
+        fs::remove_all(top);
+        MakeTree(top, 40, 200);
+        g_change = [](const std::string& t) {
+            hltest::WriteFile(t + "/d9/late.txt", "late");
+            fs::remove(t + "/d17/f17.txt");
+            fs::rename(t + "/d33/f33.txt", t + "/d33/renamed.txt");
+        };
+        g_visits = 0;
+        recorder_.onVisit = ChangeOnce;
+    });
+    // The other directories were served from the workers' listings.
+    EXPECT_GT(hl_internal::find::ReadAheadListingsServed(), served);
+    const std::vector<std::string> paths = recorder_.Paths();
+    auto count = [&](const char* path) { return std::count(paths.begin(), paths.end(), path); };
+    EXPECT_EQ(count("E:\\data\\t\\d9\\late.txt"), 1);
+    EXPECT_EQ(count("E:\\data\\t\\d17\\f16.txt"), 0);
+    EXPECT_EQ(count("E:\\data\\t\\d33\\renamed.txt"), 1);
+}
+
 // What a walk shows: its visits and its result.
 struct Outcome {
     std::vector<std::string> lines;

@@ -232,6 +232,37 @@ bool ReplayedEntry(Search& search, size_t index, FILEFINDBUF3& record) {
 } // namespace
 
 uint64_t g_freshEntries = 0;
+unsigned long g_aheadListings = 0;
+
+namespace {
+
+// The next entry of the read-ahead's listing served in place of the host's
+// (each as the host listed it, through HostEntry); at its end the search
+// ends as at the end of the host's listing.
+bool AheadEntryServed(Search& search, FILEFINDBUF3& record) {
+    const AheadListing& ahead = *search.ahead;
+    if (search.fromAheadAt >= ahead.entries.size()) {
+        search.ended = true;
+        search.listing.read = ahead.hostEntries;
+        search.listing.complete = !search.listing.unrecorded;
+        return false;
+    }
+    if (search.fromAheadAt == 0) ++g_aheadListings;
+    const AheadEntry& kept = ahead.entries[search.fromAheadAt++];
+    union {
+        dirent64 entry;
+        char room[sizeof(dirent64)];
+    } host;
+    static_assert(sizeof host.entry.d_name >= CCHMAXPATHCOMP);
+    host.entry.d_ino = kept.ino;
+    host.entry.d_type = kept.type;
+    memcpy(host.entry.d_name, ahead.Name(kept), kept.nameLength + 1);
+    ++search.listing.read;
+    if (search.fresh) ++g_freshEntries;
+    return HostEntry(search, host.entry, record);
+}
+
+} // namespace
 unsigned long g_aheadRecords = 0;
 
 bool NextEntry(Search& search, FILEFINDBUF3& record) {
@@ -247,6 +278,10 @@ bool NextEntry(Search& search, FILEFINDBUF3& record) {
                 return false;
             }
             if (ReplayedEntry(search, search.replayAt++, record)) return true;
+            continue;
+        }
+        if (search.fromAhead) {
+            if (AheadEntryServed(search, record)) return true;
             continue;
         }
         if (search.readPos >= search.readEnd) {

@@ -95,8 +95,10 @@ constexpr uint64_t CHECK_EVERY = 25;
 // Entries listed by searches from directories they opened afresh.
 extern uint64_t g_freshEntries;
 
-// Records made from the read-ahead's status reads.
+// Records made from the read-ahead's status reads; listings of the
+// read-ahead served in place of the host's.
 extern unsigned long g_aheadRecords;
+extern unsigned long g_aheadListings;
 
 // Status system calls made by the search and its read-ahead workers.
 extern std::atomic<unsigned long> g_statusCalls;
@@ -151,6 +153,13 @@ struct AheadEntry {
 struct AheadListing {
     std::string names;
     std::vector<AheadEntry> entries;
+    // Read to its end with every entry kept: then the listing itself may
+    // serve the search in place of the host's (see DosFindFirst); the
+    // directory listed (its device and inode) and the host entries read,
+    // "." and ".." and names no OS/2 path can hold included.
+    bool complete = false;
+    uint64_t device = 0, inode = 0;
+    size_t hostEntries = 0;
     const char* Name(const AheadEntry& entry) const { return names.data() + entry.nameAt; }
 };
 
@@ -200,6 +209,8 @@ struct Search {
     long last = -1;  // listing.entries index of the entry returned last, or -1
     std::shared_ptr<const AheadListing> ahead; // what the read-ahead read of it, or null
     size_t aheadAt = 0;                        // next entry of `ahead` expected
+    bool fromAhead = false;                    // `ahead` is served in place of the host's listing
+    size_t fromAheadAt = 0;                    // next entry of `ahead` to serve
 };
 
 // The record of directory `dirHost` itself as the search of its parent
@@ -229,6 +240,10 @@ bool ReadDirectoryInfo(int dirFd, const char* path, EntryInfo& info);
 
 // Which fields the status reads ask for.
 unsigned StatusFields();
+
+// The device and inode of the open file `fd` (one status read); false when
+// they cannot be read.
+bool ReadIdentity(int fd, uint64_t& device, uint64_t& inode);
 
 // Reads the state of the open directory `fd`; false when it cannot be read.
 bool ReadDirState(int fd, DirState& state);

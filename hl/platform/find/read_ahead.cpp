@@ -297,13 +297,18 @@ Read ReadDirectory(Session& s, const std::shared_ptr<Node>& self, int parentFd, 
     }
     out.listing = std::make_shared<AheadListing>();
     AheadListing& listing = *out.listing;
+    const bool known = !subdirectoriesOnly && ReadIdentity(out.fd, listing.device, listing.inode);
     thread_local std::unique_ptr<char[]> area(new char[READ_AREA]);
     for (;;) {
         const ssize_t got = getdents64(out.fd, area.get(), READ_AREA);
-        if (got <= 0) break;
+        if (got <= 0) {
+            listing.complete = got == 0 && known && !subdirectoriesOnly && !bounded && noted;
+            break;
+        }
         for (size_t pos = 0; pos < static_cast<size_t>(got);) {
             const auto* entry = reinterpret_cast<const dirent64*>(area.get() + pos);
             pos += entry->d_reclen;
+            ++listing.hostEntries;
             const char* name = entry->d_name;
             const size_t length = strlen(name);
             if (IsDotName(name) || !IsNameable(name, length)) continue;

@@ -43,7 +43,6 @@ struct Closed {
     std::string host;
     int fd = -1;
     Listing listing;
-    std::shared_ptr<const AheadListing> ahead;
     bool hasBefore = false;
     DirState before;
 };
@@ -54,7 +53,6 @@ void ForgetClosed() {
     g_lastClosed.fd = -1;
     g_lastClosed.host.clear();
     g_lastClosed.listing.Clear();
-    g_lastClosed.ahead.reset();
     g_lastClosed.hasBefore = false;
 }
 
@@ -77,7 +75,6 @@ void Close(HDIR hdir) {
     if (g_openCount > 0) {
         std::swap(g_lastClosed.host, search->host);
         std::swap(g_lastClosed.listing, search->listing);
-        g_lastClosed.ahead = std::move(search->ahead);
         g_lastClosed.fd = search->fd;
         g_lastClosed.hasBefore = search->hasBefore;
         g_lastClosed.before = search->before;
@@ -226,6 +223,7 @@ APIRET FindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, ULO
     opened.replay = false;
     opened.fresh = false;
     opened.ahead.reset();
+    opened.fromAhead = false;
     const bool reuse = ReuseAllowed();
     if (g_lastClosed.fd >= 0 && g_lastClosed.host == resolved.host && reuse) {
         bool reused = true;
@@ -233,8 +231,9 @@ APIRET FindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, ULO
             opened.replay = true;
             std::swap(opened.listing, g_lastClosed.listing);
         } else if (lseek(g_lastClosed.fd, 0, SEEK_SET) == 0) {
+            // The read-ahead's status reads are not taken again: they are
+            // older than the visits of the search before.
             std::swap(opened.prior, g_lastClosed.listing);
-            opened.ahead = std::move(g_lastClosed.ahead);
         } else {
             reused = false;
         }
@@ -263,11 +262,19 @@ APIRET FindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, ULO
             if (g_spare.size() < KEPT_SEARCHES) g_spare.push_back(std::move(search));
             return failure;
         }
+        // The read-ahead's listing serves in place of the host's when it is
+        // whole and of the directory opened now (unchanged since the worker
+        // began to list it: TakeReadAhead gives none else).
+        uint64_t device = 0, inode = 0;
+        opened.fromAhead = opened.ahead && opened.ahead->complete &&
+                           ReadIdentity(opened.fd, device, inode) &&
+                           device == opened.ahead->device && inode == opened.ahead->inode;
     }
     opened.reuse = reuse;
     opened.ended = false;
     opened.readPos = opened.readEnd = 0;
     opened.aheadAt = 0;
+    opened.fromAheadAt = 0;
     opened.host = resolved.host;
     opened.pattern.assign(pattern, patternLength);
     opened.matchAll = MatchesEveryName(pattern, patternLength);

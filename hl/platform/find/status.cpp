@@ -223,6 +223,15 @@ bool ReadDirectoryInfo(int dirFd, const char* path, EntryInfo& info) {
     return true;
 }
 
+bool ReadIdentity(int fd, uint64_t& device, uint64_t& inode) {
+    struct statx status;
+    g_statusCalls.fetch_add(1, std::memory_order_relaxed);
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_INO, &status) != 0) return false;
+    device = (uint64_t{status.stx_dev_major} << 32) | status.stx_dev_minor;
+    inode = status.stx_ino;
+    return true;
+}
+
 bool ReadDirState(int fd, DirState& state) {
     StatusOutcome status;
     if (!Read(fd, "", AT_EMPTY_PATH, status)) return false;

@@ -84,3 +84,7 @@ void hl_internal::find::ResetReadAheadPeaks() {
     hl_internal::find::g_aheadPeakBytes = 0;
     hl_internal::find::g_aheadDeepest = 0;
 }
+
+unsigned long hl_internal::find::ReadAheadListingsServed() {
+    return hl_internal::find::g_aheadListings;
+}

@@ -38,8 +38,10 @@ size_t ReadAheadPeakBytes();
 size_t ReadAheadDeepest();
 void ResetReadAheadPeaks();
 
-// Records made so far from status reads that the read-ahead made.
+// Records made so far from status reads that the read-ahead made, and
+// searches served so far from a read-ahead's listing in place of the host's.
 unsigned long ReadAheadRecords();
+unsigned long ReadAheadListingsServed();
 
 // Status system calls made so far by all searches and the read-ahead.
 unsigned long SearchStatusCalls();
