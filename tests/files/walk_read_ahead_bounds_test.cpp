@@ -178,7 +178,7 @@ TEST_F(ReadAheadTest, AListingServedInPlaceOfTheHostsShowsALaterChange) {
     const std::vector<std::string> paths = recorder_.Paths();
     auto count = [&](const char* path) { return std::count(paths.begin(), paths.end(), path); };
     EXPECT_EQ(count("E:\\data\\t\\d9\\late.txt"), 1);
-    EXPECT_EQ(count("E:\\data\\t\\d17\\f16.txt"), 0);
+    EXPECT_EQ(count("E:\\data\\t\\d17\\f17.txt"), 0);
     EXPECT_EQ(count("E:\\data\\t\\d33\\renamed.txt"), 1);
 }
 
