@@ -259,25 +259,35 @@ memory() {
     chain "$WORK/long" 2000 "$(printf 'n%.0s' {1..255})" 0
     tree "$WORK/subdirs" 40000 0
     tree "$WORK/files" 1 1000000
+    local forced
     for what in chain long subdirs files; do
         with=$(peak "$WORK/$what")
+        forced=$(peak "$WORK/$what" WALK_AT_ONCE=1)
         without=$(peak "$WORK/$what" OS2_FIND_READAHEAD=0)
-        printf '%-8s peak resident: with read-ahead %6d KiB, without %6d KiB\n' "$what" "$with" "$without"
+        printf '%-8s peak resident: with read-ahead %6d KiB, started at once %6d KiB, without %6d KiB\n' \
+            "$what" "$with" "$forced" "$without"
         goal "MiB more than without ($what)" "$(echo "scale=2; ($with - $without) / 1024" | bc)" 16
+        goal "MiB more than without, started at once ($what)" "$(echo "scale=2; ($forced - $without) / 1024" | bc)" 16
     done
     rm -rf "$WORK/chain" "$WORK/long" "$WORK/subdirs" "$WORK/files"
     chain "$WORK/limits" 300 a 40
-    local n differ=0
+    # A first read of a directory moves its access time (relatime): one walk
+    # of each kind first, so that the walks compared find the same stamps.
+    "$BENCH" "$WORK/limits" > /dev/null 2>&1
+    WALK_AT_ONCE=1 "$BENCH" "$WORK/limits" > /dev/null 2>&1
+    local n differ=0 mode
+    for mode in 0 1; do
     for ((n = 16; n <= 140; ++n)); do
         (ulimit -n "$n"; OS2_FIND_READAHEAD=0 "$BENCH" "$WORK/limits" > "$WORK/alone.out" 2> "$WORK/alone.err")
-        (ulimit -n "$n"; "$BENCH" "$WORK/limits" > "$WORK/ahead.out" 2> "$WORK/ahead.err")
+        (ulimit -n "$n"; WALK_AT_ONCE=$mode "$BENCH" "$WORK/limits" > "$WORK/ahead.out" 2> "$WORK/ahead.err")
         if ! cmp -s "$WORK/alone.out" "$WORK/ahead.out" ||
             [[ "$(awk '{print $4}' "$WORK/alone.err")" != "$(awk '{print $4}' "$WORK/ahead.err")" ]]; then
-            echo "  ulimit -n $n: the visits or the result differ"
+            echo "  ulimit -n $n (started at once: $mode): the visits or the result differ"
             differ=$((differ + 1))
         fi
     done
-    echo "ulimit -n 16 to 140 on 300 levels of 40 files: $differ limits with other visits than without read-ahead (workers at 140: $(awk '{print $10}' "$WORK/ahead.err"))"
+    done
+    echo "ulimit -n 16 to 140 on 300 levels of 40 files, the read-ahead started late and at once: $differ runs with other visits than without read-ahead (workers at 140: $(awk '{print $10}' "$WORK/ahead.err"))"
     ((differ == 0)) || status=1
 }
 

@@ -8,7 +8,8 @@
 //   walk_bench HOSTDIR N   walks it N times with a visitor that only counts,
 //                          and adds the microseconds a walk took (the
 //                          median of the N) to that line.
-// OS2_FIND_READAHEAD=0 in the environment makes the walk read alone.
+// OS2_FIND_READAHEAD=0 in the environment makes the walk read alone;
+// WALK_AT_ONCE=1 starts its read-ahead at once.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -120,6 +121,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     setenv("OS2_DRIVE_X", argv[1], 1);
+    // WALK_AT_ONCE=1: the read-ahead starts at the walk's first directory,
+    // however small the tree (to measure its bounds on trees where it would
+    // not start by itself).
+    const char* atOnce = getenv("WALK_AT_ONCE");
+    if (atOnce != nullptr && strcmp(atOnce, "1") == 0)
+        hl_internal::find::StartReadAheadAtOnce(true);
     if (argc == 3) {
         const int times = atoi(argv[2]);
         std::vector<double> took;
