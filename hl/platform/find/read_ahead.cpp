@@ -435,8 +435,12 @@ std::shared_ptr<const AheadListing> TakeReadAhead(ULONG token, const std::string
         at = Drop(s, at);
     const bool ready = node->state == Node::READY;
     Drop(s, s.byKey.find(node->key));
-    if (s.full && s.charged <= READ_AHEAD_BYTES / 4) s.full = false;
-    if (s.idle > 0 && (!s.full || !s.unwatch.empty())) s.work.notify_all();
+    if (s.full && s.charged <= READ_AHEAD_BYTES / 4) {
+        s.full = false;
+        if (s.idle > 0) s.work.notify_all();
+    } else if (s.unwatch.size() >= UNWATCH_BATCH && s.idle > 0) {
+        s.work.notify_one(); // the watches let go of are ended in batches, off this thread
+    }
     lock.unlock();
     if (!ready || node->failed || node->passed || node->changed) return nullptr;
     if (s.blind && watched) return nullptr;

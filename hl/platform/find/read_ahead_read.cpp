@@ -67,6 +67,19 @@ bool Afford(Session& s, Node& node, size_t bytes) {
 
 namespace {
 
+// Takes `bytes` of the budget for the read of `node` from what the read
+// reserved, reserving more a CHUNK at a time (one take of the lock for
+// many entries); false when the budget has no more.
+bool FromPool(Session& s, Node& node, Read& read, size_t bytes) {
+    if (bytes > read.pool) {
+        const size_t more = (bytes - read.pool + CHUNK - 1) / CHUNK * CHUNK;
+        if (!Afford(s, node, more)) return false;
+        read.pool += more;
+    }
+    read.pool -= bytes;
+    return true;
+}
+
 // Makes room in `listing` for one more entry of a name of `length`
 // characters, within the bytes `read` reserved for it (reserving more in
 // CHUNKs); false when the budget has no more.
@@ -79,8 +92,8 @@ bool Room(Session& s, Node& node, Read& read, AheadListing& listing, size_t leng
         nameRoom = std::max({FIRST_NAMES, 2 * nameRoom, names.size() + length + 1});
     const size_t bytes = entryRoom * sizeof(AheadEntry) + nameRoom;
     if (bytes > read.listingCharged) {
-        const size_t more = (bytes - read.listingCharged + CHUNK - 1) / CHUNK * CHUNK;
-        if (!Afford(s, node, more)) return false;
+        const size_t more = bytes - read.listingCharged;
+        if (!FromPool(s, node, read, more)) return false;
         read.listingCharged += more;
     }
     entries.reserve(entryRoom);
@@ -91,14 +104,25 @@ bool Room(Session& s, Node& node, Read& read, AheadListing& listing, size_t leng
 // Notes subdirectory `name` of `self` for the read, charged; false when the
 // budget or the bound of subdirectories leaves no room, or the walk could
 // not search it (its search path would not fit).
+// `status`, when known, is what the status read of it gave: the directory
+// its listing is expected to be of.
 bool NoteSubdirectory(Session& s, const std::shared_ptr<Node>& self, Read& read, const char* name,
-                      size_t length) {
+                      size_t length, const StatusOutcome* status = nullptr) {
     if (name[0] == '.' || read.subdirectories.size() >= NODE_MOST) return false;
     if (self->below + length + 1 > s.most) return true; // below the walk's reach: passed over
     std::shared_ptr<Node> child =
         Subdirectory(self, name, length, static_cast<uint32_t>(read.subdirectories.size()));
     const size_t bytes = NodeBytes(*child);
-    if (!Afford(s, *child, bytes)) return false;
+    if (!FromPool(s, *self, read, bytes)) return false;
+    // The child's bytes move from the node read to the child, the budget's
+    // count unchanged (no other thread looks at either meanwhile).
+    self->charged -= bytes;
+    child->charged = bytes;
+    if (status != nullptr) {
+        child->identified = true;
+        child->device = (uint64_t{status->devMajor} << 32) | status->devMinor;
+        child->inode = status->ino;
+    }
     read.subdirectories.push_back(std::move(child));
     return true;
 }
@@ -140,7 +164,12 @@ Read ReadDirectory(Session& s, const std::shared_ptr<Node>& self, int parentFd, 
     }
     out.listing = std::make_shared<AheadListing>();
     AheadListing& listing = *out.listing;
-    const bool known = !subdirectoriesOnly && ReadIdentity(out.fd, listing.device, listing.inode);
+    // The directory the listing is of, as the parent's status read of it
+    // told (a directory made in its place since is not taken for it: see
+    // DosFindFirst).
+    const bool known = !subdirectoriesOnly && node.identified;
+    listing.device = node.device;
+    listing.inode = node.inode;
     thread_local std::unique_ptr<char[]> area(new char[READ_AREA]);
     for (;;) {
         const ssize_t got = getdents64(out.fd, area.get(), READ_AREA);
@@ -184,7 +213,7 @@ Read ReadDirectory(Session& s, const std::shared_ptr<Node>& self, int parentFd, 
                 kept.read = true;
                 const StatusOutcome& o = kept.outcome;
                 if (noted && o.kind == StatusOutcome::READ && S_ISDIR(o.mode) && !o.throughLink)
-                    noted = NoteSubdirectory(s, self, out, name, length);
+                    noted = NoteSubdirectory(s, self, out, name, length, &o);
             }
             listing.entries.push_back(kept);
         }

@@ -21,12 +21,13 @@
 
 namespace hl_internal::find::ahead {
 
-constexpr size_t NODE_MOST = 32768;  // the most subdirectories kept of one directory
-constexpr size_t CHUNK = 16384;      // bytes reserved at a time by a read in progress
-constexpr size_t FIRST_ENTRIES = 64; // entries room is first made for
-constexpr size_t FIRST_NAMES = 2048; // name bytes room is first made for
-constexpr size_t KEYED_COPIES = 3;   // a key is kept by the node, byKey and waiting
-constexpr size_t LINK_BYTES = 64;    // a map link or pointer kept of a node, about
+constexpr size_t NODE_MOST = 32768;   // the most subdirectories kept of one directory
+constexpr size_t CHUNK = 16384;       // bytes reserved at a time by a read in progress
+constexpr size_t FIRST_ENTRIES = 64;  // entries room is first made for
+constexpr size_t FIRST_NAMES = 2048;  // name bytes room is first made for
+constexpr size_t KEYED_COPIES = 3;    // a key is kept by the node, byKey and waiting
+constexpr size_t LINK_BYTES = 64;     // a map link or pointer kept of a node, about
+constexpr size_t UNWATCH_BATCH = 256; // watches let go of that wake a worker to end them
 constexpr int MOST_WORKERS = 8;
 constexpr int MOST_DESCRIPTORS = 64;
 constexpr ULONG ATTRIBUTE_BITS =
@@ -43,14 +44,16 @@ struct Node {
     std::shared_ptr<Node> parent;
     bool parentCounted = false; // among parent->users
     State state = WAITING;
-    bool dropped = false; // let go of while it was read
-    bool failed = false;  // could not be opened, or nothing of it may be taken
-    bool passed = false;  // the walk has listed it: its subdirectories only are read
-    bool changed = false; // its watch saw a change
-    int fd = -1;          // kept open for the subdirectories to be opened from it
-    int users = 0;        // subdirectories still to be opened from `fd`
-    int watch = -1;       // its change watch
-    size_t charged = 0;   // bytes counted against the budget
+    bool dropped = false;    // let go of while it was read
+    bool failed = false;     // could not be opened, or nothing of it may be taken
+    bool passed = false;     // the walk has listed it: its subdirectories only are read
+    bool changed = false;    // its watch saw a change
+    int fd = -1;             // kept open for the subdirectories to be opened from it
+    int users = 0;           // subdirectories still to be opened from `fd`
+    int watch = -1;          // its change watch
+    bool identified = false; // its device and inode are known, from its parent's read of it
+    uint64_t device = 0, inode = 0;
+    size_t charged = 0; // bytes counted against the budget
     std::shared_ptr<AheadListing> listing;
 };
 
@@ -133,6 +136,7 @@ struct Read {
     std::shared_ptr<AheadListing> listing;
     std::vector<std::shared_ptr<Node>> subdirectories; // not yet filed, each charged
     size_t listingCharged = 0;                         // of node.charged, for the listing
+    size_t pool = 0; // of node.charged, reserved and not yet given to the listing or a child
 };
 
 // Counts `bytes` more against the budget for `node`; false when the budget
