@@ -44,6 +44,8 @@ MODE=${2:-all}
 RUNS=${RUNS:-3}
 TREE=${WALK_TREE:-/usr}
 COLD_TREE=${COLD_TREE:-$top/../shared/tools/cold-tree}
+# A worktree lies one folder deeper than the checkout beside shared/.
+[[ -x $COLD_TREE ]] || [[ ! -x $top/../../shared/tools/cold-tree ]] || COLD_TREE=$top/../../shared/tools/cold-tree
 COLD_MNT=${COLD_MNT:-/tmp/hl-walk-cold}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/walkbench.XXXXXX")
 cold_made=0

@@ -28,7 +28,11 @@
 // Exactness: a worker watches each directory (ChangeWatch) before it lists
 // it; at the visit the calling thread reads the changes queued, and a
 // directory that changed, or every one after a queue overflow, gives
-// nothing.
+// nothing. A whole listing so taken serves the search in place of the
+// host's when the directory the search opened is the one its parent's
+// status read named (DosFindFirst checks).
+// The reading of one directory is read_ahead_read.cpp's; the state shared
+// by both is read_ahead_session.h's.
 // Workers are made as directories wait and none is idle, up to the bound
 // ReadAheadBegin sets; the first is made when the session wakes, so that a
 // host that refuses threads leaves the walk reading alone.
