@@ -17,13 +17,7 @@
 # benchmark programs (build/release); with one, it builds the programs it
 # runs there.
 set -euo pipefail
-top=$(cd "$(dirname "$0")/../.." && pwd)
-if [ $# -ge 1 ]; then
-    build=$1
-else
-    build=$top/build/release
-    (cd "$top" && cmake --preset release -DHL_BENCH=ON >/dev/null)
-fi
+source "$(dirname "$0")/build_dir.sh"
 cmake --build "$build" --target hl tw bench_store_fill bench_floor >/dev/null
 for tool in sqlite3 cc; do
     command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (tools/install-deps)" >&2; exit 2; }
