@@ -242,7 +242,7 @@ Failure CheckFile(const struct stat& st, const std::string& path, long owner, bo
                                 : "the file belongs to another user (uid " + Uid(st.st_uid) +
                                       "): it is read, never written",
                        writing);
-    if (st.st_nlink != 1)
+    if (st.st_nlink > 1) // 0: removed since it was opened, by its own writer
         return Refusal(StoreProblem::kUntrusted, path,
                        std::string(what) + " has " + std::to_string(st.st_nlink) +
                            " names (hard links), not one",

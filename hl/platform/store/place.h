@@ -89,7 +89,7 @@ void RemoveFolders(std::vector<MadeFolder>& made);
 // a name made, renamed or removed in it then survives a power cut.
 void SyncFolder(int folder);
 
-// True when `st` is the status of a regular file with one link, of the user
+// True when `st` is the status of a regular file with no other link, of the user
 // `owner` (any owner when `owner` is -1); else a refusal saying why.
 Failure CheckFile(const struct stat& st, const std::string& path, long owner, bool writing,
                   bool sideFile);

@@ -142,9 +142,11 @@ void RemoveLeftTemps(int folder) {
     constexpr int kOpen = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     for (const std::string& name : files) {
         Fd fd(openat(folder, name.c_str(), kOpen));
+        struct stat st;
         if (!fd.valid() || flock(fd.get(), LOCK_EX | LOCK_NB) != 0 ||
-            !IsUsersOwn(folder, name.c_str(), fd.get()))
-            continue; // its maker lives, or it is not the user's
+            !IsUsersOwn(folder, name.c_str(), fd.get()) || fstat(fd.get(), &st) != 0 ||
+            (st.st_mode & 0777) == 0)
+            continue; // its maker lives (or is about to lock it), or it is not the user's
         const std::string journal = name + "-journal";
         Fd j(openat(folder, journal.c_str(), kOpen));
         if (j.valid() && IsUsersOwn(folder, journal.c_str(), j.get()))
@@ -172,22 +174,37 @@ int NameWithoutReplacing(int folder, const std::string& from, const std::string&
 }
 
 // A new file of a name of its own (".hl-store." and six random letters and
-// digits) in `folder`, mode 0600, held by an flock: the descriptor, or -1.
+// digits) in `folder`, mode 0600, held by an flock from before it has its
+// name: made unnamed (O_TMPFILE) and locked, then linked in. Where the file
+// system makes no unnamed files, it is made under its name with no mode
+// bits and given them once locked, so that RemoveLeftTemps never takes a
+// file its maker has not locked yet. The descriptor, or -1.
 int MakeTemp(int folder, std::string* name) {
     static const char kLetters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    Fd unnamed(openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (unnamed.valid()) flock(unnamed.get(), LOCK_EX);
+    const std::string self = "/proc/self/fd/" + std::to_string(unnamed.get());
     for (int attempt = 0; attempt < kTempTries; ++attempt) {
         unsigned char random[kTempSuffixLength];
         sqlite3_randomness(sizeof random, random);
         std::string n = kTempPrefix;
         for (unsigned char r : random)
             n += kLetters[r % (sizeof kLetters - 1)];
-        const int fd = openat(folder, n.c_str(),
-                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (unnamed.valid()) {
+            if (linkat(AT_FDCWD, self.c_str(), folder, n.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                *name = n;
+                fchmod(unnamed.get(), 0600);
+                return unnamed.release();
+            }
+            if (errno == EEXIST) continue;
+            unnamed.reset(); // no link from /proc here: made under its name
+        }
+        const int fd = openat(folder, n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return -1;
-        fchmod(fd, 0600);
         flock(fd, LOCK_EX);
+        fchmod(fd, 0600);
         *name = n;
         return fd;
     }
