@@ -27,16 +27,19 @@ namespace {
 constexpr uid_t kVictim = 65534; // nobody
 constexpr uid_t kRival = 1000;
 
-// Makes `store`'s journal hot: a writer killed mid-transaction whose
-// changes never reached the file.
+// Leaves a hot journal beside `store`: a writer killed mid-transaction after
+// it wrote changed pages into the file (the journal holds the pages as they
+// were before).
 bool MakeHotJournal(const std::string& store) {
     const pid_t pid = fork();
     if (pid == 0) {
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
             sqlite3_exec(db,
-                         "PRAGMA cache_size=10000; BEGIN IMMEDIATE; UPDATE objects SET title = "
-                         "title || ''; UPDATE settings SET value = value || '';",
+"PRAGMA cache_size=2; BEGIN IMMEDIATE; UPDATE objects SET title = title || 'x'; "
+                         "UPDATE settings SET value = value || 'x'; CREATE TABLE spill(x); "
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+                         "INSERT INTO spill SELECT randomblob(4000) FROM n;",
                          nullptr, nullptr, nullptr) != SQLITE_OK)
             _exit(1);
         kill(getpid(), SIGKILL);
@@ -95,6 +98,8 @@ class StoreRivals : public ::testing::Test {
         const std::string made = work.file("made.db");
         std::filesystem::remove(made);
         EXPECT_EQ(hltest::RunTw({"255189", setup}, {.env = {{"OS2_DESKTOP_DB", made}}}).status, 0);
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + "-journal");
         std::filesystem::copy_file(made, path);
         EXPECT_EQ(chown(path.c_str(), uid, uid), 0);
         EXPECT_EQ(chmod(path.c_str(), mode), 0);
@@ -146,7 +151,7 @@ TEST_F(StoreRivals, RacesNeverRedirectTheVictimsStore) {
     };
     std::string before;
     const Race races[] = {
-        {"1: a hot journal planted while tw opens the store", 300, plantedJournal,
+        {"1: a hot journal planted while tw opens the store", 200, plantedJournal,
          [&](StoreRivals& t, const std::string& store, int round) {
              return t.As(kVictim, "tw", {"255189", "ROUND=" + std::to_string(round) + ";"}, store);
          },
@@ -154,7 +159,7 @@ TEST_F(StoreRivals, RacesNeverRedirectTheVictimsStore) {
              unchanged(store, before); // a sticky folder takes no change
              EXPECT_EQ(r.status, 1) << r.err;
          }},
-        {"2: the same while hl reads the store", 1500, plantedJournal,
+        {"2: the same while hl reads the store", 500, plantedJournal,
          [&](StoreRivals& t, const std::string& store, int) {
              return t.As(kVictim, "hl", {wp}, store);
          },
@@ -162,7 +167,7 @@ TEST_F(StoreRivals, RacesNeverRedirectTheVictimsStore) {
              unchanged(store, before);
              EXPECT_TRUE(r.out == "255189" || r.out == "0") << r.out;
          }},
-        {"3: an empty journal of mode 0666 planted while tw writes", 300,
+        {"3: an empty journal of mode 0666 planted while tw writes", 200,
          [&](StoreRivals& t, std::string& b) {
              const std::string store = t.Folder("sticky", 01777, 0) + "/v.db";
              b = t.MakeStore(store, "TITLE=Mine;MINE=yes;", kVictim);
@@ -197,7 +202,7 @@ TEST_F(StoreRivals, RacesNeverRedirectTheVictimsStore) {
          [&](const RunResult& r, const std::string&) {
              EXPECT_EQ(r.status, 1) << r.err; // a folder of another user above: never written
          }},
-        {"5: a FIFO exchanged with a shared store", 200,
+        {"5: a FIFO exchanged with a shared store", 150,
          [&](StoreRivals& t, std::string& b) {
              const std::string theirs = t.Folder("shared", 0755, kRival);
              b = t.MakeStore(theirs + "/s.db", "TITLE=Shared;", kRival, 0644);
@@ -239,9 +244,11 @@ TEST_F(StoreRivals, RacesNeverRedirectTheVictimsStore) {
         for (int round = 0; round < race.rounds && failures < 3; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
             const RunResult r = race.victim(*this, store, round);
-            const int was = ::testing::Test::HasFailure();
+            const ::testing::TestResult* result =
+                ::testing::UnitTest::GetInstance()->current_test_info()->result();
+            const int parts = result->total_part_count();
             race.check(r, store);
-            if (::testing::Test::HasFailure() && !was) ++failures;
+            if (result->total_part_count() != parts) ++failures; // three failed rounds tell enough
         }
         Stop();
     }

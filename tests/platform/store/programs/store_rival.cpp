@@ -9,10 +9,10 @@
 //   empty UID AT             the same with an empty file of mode 0666
 //   exchange UID A B         exchanges the names A and B over and over
 //                            (renameat2 RENAME_EXCHANGE)
-//   hot UID STORE            makes a killed writer's hot journal beside
-//                            STORE (a transaction that changes nothing in
-//                            the file itself), keeps it aside, and puts it
-//                            in place the moment a process opens STORE
+//   hot UID STORE            makes a killed writer's hot journal for STORE
+//                            (on a copy of it: played back, it writes what
+//                            STORE holds), keeps it aside, and puts it in
+//                            place the moment a process opens STORE
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -46,8 +46,8 @@ bool Copy(const char* from, const std::string& to, mode_t mode) {
     return ok && chmod(to.c_str(), mode) == 0;
 }
 
-// A writer of STORE killed mid-transaction: its journal is hot, the file
-// itself unchanged (the changed pages never left the writer's cache).
+// A writer of `store` killed mid-transaction after it wrote changed pages
+// into the file: its journal is hot.
 bool KilledWriter(const char* store) {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -55,8 +55,10 @@ bool KilledWriter(const char* store) {
         if (sqlite3_open_v2(store, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) _exit(1);
         sqlite3_busy_timeout(db, 5000);
         if (sqlite3_exec(db,
-                         "PRAGMA cache_size=10000; BEGIN IMMEDIATE; UPDATE objects SET "
-                         "title = title || ''; UPDATE settings SET value = value || '';",
+"PRAGMA cache_size=2; BEGIN IMMEDIATE; UPDATE objects SET title = title || 'x'; "
+                         "UPDATE settings SET value = value || 'x'; CREATE TABLE spill(x); "
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+                         "INSERT INTO spill SELECT randomblob(4000) FROM n;",
                          nullptr, nullptr, nullptr) != SQLITE_OK)
             _exit(1);
         kill(getpid(), SIGKILL);
@@ -76,7 +78,12 @@ int Hot(const char* store) {
             Pause(1000);
             continue;
         }
-        if (!KilledWriter(store) || rename(journal.c_str(), aside.c_str()) != 0) {
+        // The writer works on a copy: its journal, played back onto the store,
+        // writes the pages the store holds now; the store itself is never
+        // left half written.
+        const std::string copy = std::string(store) + ".copy";
+        if (!Copy(store, copy, 0600) || !KilledWriter(copy.c_str()) ||
+            rename((copy + "-journal").c_str(), aside.c_str()) != 0) {
             Pause(1000);
             continue;
         }
