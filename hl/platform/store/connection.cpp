@@ -72,14 +72,16 @@ Failure Connection::Open(const Place& place, bool writing, bool* empty) {
     name_ = place.name;
     file_ = place.file;
     folderRule_ = place.folderRule;
-    if (!folder_.valid()) return Refusal(StoreProblem::kCannotWrite, file_, "no descriptor left", writing);
+    if (!folder_.valid())
+        return Refusal(StoreProblem::kCannotWrite, file_, "no descriptor left", writing);
     fd_.reset(openat(folder_.get(), name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!fd_.valid() || fstat(fd_.get(), &st_) != 0) {
         if (!writing && (errno == ENOENT || errno == ELOOP)) {
             if (empty != nullptr) *empty = errno == ENOENT;
             if (errno == ENOENT) return Failure{};
         }
-        return Refusal(StoreProblem::kBadPath, file_, "the file changed while it was opened", writing);
+        return Refusal(StoreProblem::kBadPath, file_, "the file changed while it was opened",
+                       writing);
     }
     if (!writing && (!S_ISREG(st_.st_mode) || st_.st_size == 0)) {
         if (empty != nullptr) *empty = true; // no store can be there, or nothing committed yet
@@ -87,8 +89,8 @@ Failure Connection::Open(const Place& place, bool writing, bool* empty) {
         return Failure{};
     }
     const uid_t owner = st_.st_uid;
-    if (Failure bad = CheckFile(st_, file_, writing ? static_cast<long>(geteuid()) : -1L, writing,
-                                false);
+    if (Failure bad =
+            CheckFile(st_, file_, writing ? static_cast<long>(geteuid()) : -1L, writing, false);
         !bad.ok())
         return bad;
     // The files SQLite looks for beside it, by name: a first look that
@@ -131,10 +133,12 @@ Failure Connection::OpenSqlite(bool writing) {
     vfsName_ = Bind(files);
     if (vfsName_.empty())
         return Refusal(StoreProblem::kCannotWrite, file_, "too many connections", writing);
-    const int flags = (writing ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    const int flags =
+        (writing ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(vfsName_.c_str(), &db_, flags, vfs) != SQLITE_OK) {
         Failure f = FromSqlite(db_, file_, writing, Refused(vfsName_));
-        if (f.fault.problem == StoreProblem::kUnreadable || f.fault.problem == StoreProblem::kCannotWrite)
+        if (f.fault.problem == StoreProblem::kUnreadable ||
+            f.fault.problem == StoreProblem::kCannotWrite)
             f = Refusal(f.fault.problem, file_, "SQLite cannot open it", writing);
         Close();
         return f;

@@ -74,8 +74,7 @@ bool NeedsRollback(int rc) {
 
 // The system's errno of the failed call, when there was one, says more than
 // SQLite's code.
-Failure FromSqlite(sqlite3* db, const std::string& path, bool writing,
-                   const StoreFault& refused) {
+Failure FromSqlite(sqlite3* db, const std::string& path, bool writing, const StoreFault& refused) {
     if (refused.problem != StoreProblem::kNone)
         return Refusal(refused.problem, refused.path, refused.detail, writing);
     const int rc = db != nullptr ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;

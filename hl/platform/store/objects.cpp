@@ -195,8 +195,7 @@ HOBJECT CreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, ULON
 
 BOOL SetObjectData(HOBJECT handle, PCSZ setup) {
     BeginCall();
-    if (g_hooks != nullptr && g_hooks->failSetObjectData != nullptr &&
-        g_hooks->failSetObjectData())
+    if (g_hooks != nullptr && g_hooks->failSetObjectData != nullptr && g_hooks->failSetObjectData())
         return Report(Request(WPERR_INI_FILE_WRITE)) ? TRUE_ : FALSE_;
     if (handle == 0) return Report(Request(WPERR_OBJECT_NOT_FOUND)) ? TRUE_ : FALSE_;
     std::map<std::string, std::string> settings;

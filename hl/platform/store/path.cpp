@@ -141,8 +141,7 @@ Failure Locate(const std::string& path, bool writing, Place& out) {
                 chain[0] = Link{done.empty() ? "/" : done, st};
             continue;
         }
-        if (name.size() > NAME_MAX)
-            return bad(path, "a name on the way is longer than 255 bytes");
+        if (name.size() > NAME_MAX) return bad(path, "a name on the way is longer than 255 bytes");
         std::string next;
         next.reserve(done.size() + 1 + name.size());
         next.append(done).append(1, '/').append(name);
@@ -278,10 +277,9 @@ Failure MakeFolders(Place& place, std::vector<MadeFolder>& made) {
         if (ours) made.push_back(MadeFolder{Fd(dup(parent)), name});
         if (!ok) {
             RemoveFolders(made);
-            return Refusal(error == ENAMETOOLONG ? StoreProblem::kBadPath
-                                                 : StoreProblem::kCannotWrite,
-                           folder, std::string("the folder cannot be made: ") + std::strerror(error),
-                           true);
+            return Refusal(
+                error == ENAMETOOLONG ? StoreProblem::kBadPath : StoreProblem::kCannotWrite, folder,
+                std::string("the folder cannot be made: ") + std::strerror(error), true);
         }
         if (ours) SyncFolder(parent);
         place.folder = std::move(opened);

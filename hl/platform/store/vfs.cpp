@@ -92,11 +92,12 @@ int OpenJournal(sqlite3_vfs* vfs, Slot* slot, sqlite3_file* file, int flags, int
     if (!fd.valid()) {
         if (errno == ENOENT) return SQLITE_CANTOPEN;
         if (errno == ELOOP)
-            return Refuse(slot, Refusal(StoreProblem::kUntrusted, path,
-                                        "SQLite's file beside the store is a symbolic link",
-                                        f.writing));
-        slot->refused = StoreFault{f.writing ? StoreProblem::kCannotWrite : StoreProblem::kUnreadable,
-                                   path, std::strerror(errno)};
+            return Refuse(slot,
+                          Refusal(StoreProblem::kUntrusted, path,
+                                  "SQLite's file beside the store is a symbolic link", f.writing));
+        slot->refused =
+            StoreFault{f.writing ? StoreProblem::kCannotWrite : StoreProblem::kUnreadable, path,
+                       std::strerror(errno)};
         return SQLITE_IOERR;
     }
     struct stat st;
@@ -202,10 +203,11 @@ int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* now) {
     return g_host->xCurrentTimeInt64(g_host, now);
 }
 
-sqlite3_vfs g_vfs = {
-    2, 0, 0, nullptr, "hl-store", nullptr, Open, Delete, Access, FullPathname, DlOpen, DlError,
-    DlSym, DlClose, Randomness, Sleep, CurrentTime, LastError, CurrentTimeInt64,
-    nullptr, nullptr, nullptr};
+sqlite3_vfs g_vfs = {2,       0,           0,         nullptr,          "hl-store",
+                     nullptr, Open,        Delete,    Access,           FullPathname,
+                     DlOpen,  DlError,     DlSym,     DlClose,          Randomness,
+                     Sleep,   CurrentTime, LastError, CurrentTimeInt64, nullptr,
+                     nullptr, nullptr};
 
 } // namespace
 

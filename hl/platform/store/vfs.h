@@ -24,9 +24,9 @@ namespace hl_internal::store {
 struct VfsFiles {
     int folder = -1;
     int file = -1;
-    std::string name;   // the file's name in `folder`
-    std::string path;   // the file's path, for the refusal's fault
-    uid_t owner = 0;    // whose journal is trusted
+    std::string name; // the file's name in `folder`
+    std::string path; // the file's path, for the refusal's fault
+    uid_t owner = 0;  // whose journal is trusted
     bool writing = false;
 };
 

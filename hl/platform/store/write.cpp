@@ -180,8 +180,7 @@ int NameWithoutReplacing(int folder, const std::string& from, const std::string&
 // bits and given them once locked, so that RemoveLeftTemps never takes a
 // file its maker has not locked yet. The descriptor, or -1.
 int MakeTemp(int folder, std::string* name) {
-    static const char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     Fd unnamed(openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (unnamed.valid()) flock(unnamed.get(), LOCK_EX);
     const std::string self = "/proc/self/fd/" + std::to_string(unnamed.get());
@@ -200,7 +199,8 @@ int MakeTemp(int folder, std::string* name) {
             if (errno == EEXIST) continue;
             unnamed.reset(); // no link from /proc here: made under its name
         }
-        const int fd = openat(folder, n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
+        const int fd =
+            openat(folder, n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return -1;
         flock(fd, LOCK_EX);
@@ -225,9 +225,9 @@ Made Create(Place& place, const Body& body, Failure* failure) {
     if (!held.valid()) {
         const int error = errno;
         RemoveFolders(made);
-        *failure = Refusal(StoreProblem::kCannotWrite, place.folderPath,
-                           std::string("no file can be made in the folder: ") + std::strerror(error),
-                           true);
+        *failure = Refusal(
+            StoreProblem::kCannotWrite, place.folderPath,
+            std::string("no file can be made in the folder: ") + std::strerror(error), true);
         return Made::kRefused;
     }
     const int folder = place.folder.get();
@@ -245,8 +245,8 @@ Made Create(Place& place, const Body& body, Failure* failure) {
         Connection c;
         if (*failure = c.Open(at, true); !failure->ok()) {
             discard();
-            *failure = Refusal(StoreProblem::kCannotWrite, place.file, "SQLite cannot open a new store",
-                               true);
+            *failure = Refusal(StoreProblem::kCannotWrite, place.file,
+                               "SQLite cannot open a new store", true);
             return Made::kRefused;
         }
         *failure = Transaction(c, body);
@@ -264,9 +264,9 @@ Made Create(Place& place, const Body& body, Failure* failure) {
     unlinkat(folder, temp.c_str(), 0);
     if (error == EEXIST) return Made::kTaken;
     RemoveFolders(made);
-    *failure = Refusal(StoreProblem::kCannotWrite, place.file,
-                       std::string("the new store cannot be given its name: ") + std::strerror(error),
-                       true);
+    *failure = Refusal(
+        StoreProblem::kCannotWrite, place.file,
+        std::string("the new store cannot be given its name: ") + std::strerror(error), true);
     return Made::kRefused;
 }
 
@@ -285,7 +285,8 @@ Failure ChangeAt(const std::string& path, const Body& body) {
         Place place;
         if (Failure f = Locate(path, true, place); !f.ok()) return f;
         if (place.exists) {
-            if (Failure f = CheckFile(place.st, place.file, static_cast<long>(geteuid()), true, false);
+            if (Failure f =
+                    CheckFile(place.st, place.file, static_cast<long>(geteuid()), true, false);
                 !f.ok())
                 return f;
         }

@@ -4,9 +4,9 @@
 // parent, the new store's name synced in its folder; and the temporary
 // stores of killed first changes removed by a later change unless a live
 // process holds them.
-#include <gtest/gtest.h>
 #include <csignal>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <sys/file.h>
@@ -79,13 +79,18 @@ class StoreDurability : public hltest::StoreFixture {
     }
     std::vector<std::string> Traced(const std::vector<std::string>& twArgs) {
         const std::string log = dir.file("trace");
-        std::vector<std::string> argv{kStrace, "-f", "-qq", "-o", log,
-                                      "-e", "trace=open,openat,mkdir,mkdirat,rename,renameat2,"
-                                            "link,linkat,unlink,unlinkat,fsync,fdatasync",
+        std::vector<std::string> argv{kStrace,
+                                      "-f",
+                                      "-qq",
+                                      "-o",
+                                      log,
+                                      "-e",
+                                      "trace=open,openat,mkdir,mkdirat,rename,renameat2,"
+                                      "link,linkat,unlink,unlinkat,fsync,fdatasync",
                                       hltest::TwPath()};
         argv.insert(argv.end(), twArgs.begin(), twArgs.end());
-        const RunResult r =
-            hltest::Run(argv, {.env = {{"OS2_DESKTOP_DB", db}, {"ASAN_OPTIONS", "detect_leaks=0"}}});
+        const RunResult r = hltest::Run(
+            argv, {.env = {{"OS2_DESKTOP_DB", db}, {"ASAN_OPTIONS", "detect_leaks=0"}}});
         EXPECT_EQ(r.status, 0) << r.err;
         return FolderEvents(Trace(log));
     }
@@ -98,8 +103,8 @@ TEST_F(StoreDurability, FirstChangeSyncsEachFolderItMakesAndTheNewName) {
     std::vector<std::string> folders;
     for (const std::string& e : events)
         if (e != "unlink-journal") folders.push_back(e);
-    const std::vector<std::string> expected{"mkdir", "sync-folder", "mkdir", "sync-folder",
-                                            "mkdir", "sync-folder"};
+    const std::vector<std::string> expected{"mkdir",       "sync-folder", "mkdir",
+                                            "sync-folder", "mkdir",       "sync-folder"};
     ASSERT_GE(folders.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(folders.begin(), folders.begin() + 6), expected);
     auto rename = std::find(folders.begin(), folders.end(), "rename");

@@ -5,11 +5,10 @@
 // its own user (store_rival) beside the victim's commands, also processes
 // of their own user, for hundreds of rounds; each round checks the
 // victim's store byte for byte and the answer.
-#include <gtest/gtest.h>
 #include <csignal>
 #include <functional>
+#include <gtest/gtest.h>
 #include <pwd.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,28 +26,6 @@ namespace {
 constexpr uid_t kVictim = 65534; // nobody
 constexpr uid_t kRival = 1000;
 
-// Leaves a hot journal beside `store`: a writer killed mid-transaction after
-// it wrote changed pages into the file (the journal holds the pages as they
-// were before).
-bool MakeHotJournal(const std::string& store) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-            sqlite3_exec(db,
-"PRAGMA cache_size=2; BEGIN IMMEDIATE; UPDATE objects SET title = title || 'x'; "
-                         "UPDATE settings SET value = value || 'x'; CREATE TABLE spill(x); "
-                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
-                         "INSERT INTO spill SELECT randomblob(4000) FROM n;",
-                         nullptr, nullptr, nullptr) != SQLITE_OK)
-            _exit(1);
-        kill(getpid(), SIGKILL);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) &&
-           hltest::FileExists(store + "-journal");
-}
-
 class StoreRivals : public ::testing::Test {
   public:
     void SetUp() override {
@@ -57,7 +34,8 @@ class StoreRivals : public ::testing::Test {
             GTEST_SKIP() << "users 65534 and 1000 are needed";
         ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
         ASSERT_EQ(chmod(bin.path().c_str(), 0755), 0);
-        for (const std::string& program : {hltest::HlPath(), hltest::TwPath(), std::string(STORE_RIVAL)}) {
+        for (const std::string& program :
+             {hltest::HlPath(), hltest::TwPath(), std::string(STORE_RIVAL)}) {
             const std::string copy = bin.file(std::filesystem::path(program).filename());
             std::filesystem::copy_file(program, copy);
             ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
@@ -139,7 +117,8 @@ TEST_F(StoreRivals, RacesNeverRedirectTheVictimsStore) {
         before = t.MakeStore(store, "TITLE=Mine;MINE=yes;", kVictim);
         const std::string theirs = t.work.file("b.db");
         t.MakeStore(theirs, "TITLE=OwnedByB;INJECTED=yes;", 0, 0644);
-        EXPECT_TRUE(MakeHotJournal(theirs));
+        EXPECT_EQ(hltest::Run({t.rival, "killed", "0", theirs}).status, 0);
+        EXPECT_TRUE(hltest::FileExists(theirs + "-journal"));
         const std::string journal = t.work.file("b.journal");
         std::filesystem::rename(theirs + "-journal", journal);
         EXPECT_EQ(chmod(journal.c_str(), 0644), 0);

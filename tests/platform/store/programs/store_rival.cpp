@@ -9,6 +9,8 @@
 //   empty UID AT             the same with an empty file of mode 0666
 //   exchange UID A B         exchanges the names A and B over and over
 //                            (renameat2 RENAME_EXCHANGE)
+//   killed UID STORE         leaves a hot journal beside STORE: a writer
+//                            killed after it wrote changed pages into it
 //   hot UID STORE            makes a killed writer's hot journal for STORE
 //                            (on a copy of it: played back, it writes what
 //                            STORE holds), keeps it aside, and puts it in
@@ -54,12 +56,13 @@ bool KilledWriter(const char* store) {
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(store, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) _exit(1);
         sqlite3_busy_timeout(db, 5000);
-        if (sqlite3_exec(db,
-"PRAGMA cache_size=2; BEGIN IMMEDIATE; UPDATE objects SET title = title || 'x'; "
-                         "UPDATE settings SET value = value || 'x'; CREATE TABLE spill(x); "
-                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
-                         "INSERT INTO spill SELECT randomblob(4000) FROM n;",
-                         nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(
+                db,
+                "PRAGMA cache_size=2; BEGIN IMMEDIATE; UPDATE objects SET title = title || 'x'; "
+                "UPDATE settings SET value = value || 'x'; CREATE TABLE spill(x); "
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+                "INSERT INTO spill SELECT randomblob(4000) FROM n;",
+                nullptr, nullptr, nullptr) != SQLITE_OK)
             _exit(1);
         kill(getpid(), SIGKILL);
     }
@@ -89,7 +92,8 @@ int Hot(const char* store) {
         }
         const int w = inotify_add_watch(watch, store, IN_OPEN);
         char events[4096];
-        if (w >= 0 && read(watch, events, sizeof events) > 0) rename(aside.c_str(), journal.c_str());
+        if (w >= 0 && read(watch, events, sizeof events) > 0)
+            rename(aside.c_str(), journal.c_str());
         inotify_rm_watch(watch, w);
         unlink(aside.c_str());
     }
@@ -132,5 +136,6 @@ int main(int argc, char** argv) {
             renameat2(AT_FDCWD, argv[3], AT_FDCWD, argv[4], RENAME_EXCHANGE);
     }
     if (mode == "hot") return Hot(argv[3]);
+    if (mode == "killed") return KilledWriter(argv[3]) ? 0 : 1;
     return 2;
 }
