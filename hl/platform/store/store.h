@@ -26,17 +26,22 @@ bool ParseSetup(PCSZ setup, std::map<std::string, std::string>& settings);
 std::string StorePath();
 
 // Who may write the store. A change writes the file only when it belongs to
-// the user (the process's effective user), or when the change creates it in
-// a folder that other users cannot change (writable by none but its owner,
-// or sticky). A file of another user is at most read, as a shared store. A
-// symbolic link on the way to the store is followed only when it belongs to
-// the user or to root, whether or not the host protects symbolic links. The
-// files SQLite keeps beside the store (its journal) must be regular files
-// of the store's owner. The store's file carries the application id
+// the user (the process's effective user) and has no other name, in a folder
+// of the user or root that nobody else may write (not group- or
+// world-writable, sticky or not), below folders of root or the user that
+// nobody else may write unless they are sticky (ssh's StrictModes); the same
+// rule decides who may roll a killed writer's journal back. A file of
+// another user is at most read, as a shared store. A symbolic link on the
+// way to the store is followed only when it belongs to the user or to root,
+// whether or not the host protects symbolic links. The files SQLite keeps
+// beside the store (its journal) must be regular files of the store's
+// owner. These checks are made on the descriptors SQLite then uses, never
+// on names alone. The store's file carries the application id
 // kApplicationId and the schema version kSchemaVersion: a database with
-// another id, other tables or a newer version is never written or filled
-// in. A store of version 1 whose application id is still 0 is taken as the
-// store's own and given the id by its next change.
+// another id, other tables, indexes, triggers or views, or a newer version
+// is never written, filled in or answered from. A store of version 1 whose
+// application id is still 0 is read once its tables are checked, and taken
+// as the store's own and given the id by its next change.
 constexpr int kApplicationId = 0x484C4453; // "HLDS"
 constexpr int kSchemaVersion = 1;
 

@@ -27,14 +27,14 @@ struct Slot {
     bool used = false;
     VfsFiles files;
     StoreFault refused;
-    char dbName[kNameRoom] = {}; // /proc/self/fd/N of the file, kept while SQLite has it
+    // /proc/self/fd/N of the file and of the journal, kept while SQLite has
+    // them (it keeps the pointers, for its messages).
+    char dbName[kNameRoom] = {};
+    char journalName[kNameRoom] = {};
 };
 // Never destroyed: connections kept in other files' statics may close after
 // this file's statics are gone at exit.
 Slot* const g_slots = new Slot[kMaxBoundConnections];
-// The journal's /proc/self/fd/N name lives only through the open: SQLite's
-// host layer keeps the pointer but uses it for messages alone.
-char g_journalName[kNameRoom];
 
 sqlite3_vfs* g_host = nullptr;
 
@@ -107,9 +107,9 @@ int OpenJournal(sqlite3_vfs* vfs, Slot* slot, sqlite3_file* file, int flags, int
         return Refuse(slot, bad);
     }
     if (made) SyncFolder(f.folder); // the journal's name survives a power cut before any write
-    ProcName(g_journalName, fd.get());
+    ProcName(slot->journalName, fd.get());
     (void)vfs;
-    return g_host->xOpen(g_host, g_journalName, file,
+    return g_host->xOpen(g_host, slot->journalName, file,
                          flags & ~(SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE), outFlags);
 }
 
