@@ -5,13 +5,7 @@
 # store's, so that a store that grows costs a query nothing it can feel.
 # Usage: bench/startup/large.sh [BUILD_DIR] (as run.sh)
 set -euo pipefail
-top=$(cd "$(dirname "$0")/../.." && pwd)
-if [ $# -ge 1 ]; then
-    build=$1
-else
-    build=$top/build/release
-    (cd "$top" && cmake --preset release -DHL_BENCH=ON >/dev/null)
-fi
+source "$(dirname "$0")/build_dir.sh"
 cmake --build "$build" --target hl bench_store_fill >/dev/null
 command -v hyperfine >/dev/null || { echo "large.sh: hyperfine is missing (tools/install-deps)" >&2; exit 2; }
 hl=$build/command/hl

@@ -8,22 +8,18 @@
 #      the sqlite3 shell's same query, and "floor" (bench/startup/floor.c), a
 #      static C program that makes hl's open and query through the same
 #      Debian SQLite, linked the same way
-#   3. the same store: tw HANDLE SETUP against the shell's same update
+#   3. the same store: tw HANDLE SETUP against the shell's same update, with
+#      tw's synchronous=EXTRA
 #   4. the same store: tw HANDLE against the shell's same select
 # Goals: hl without a store <= 1.1x nothing; hl with the store <= 1.1x the
-# floor and <= 0.5x the shell; tw <= 0.5x the shell.
+# floor and <= 0.5x the shell; tw HANDLE SETUP <= 0.6x the shell, tw HANDLE
+# <= 0.5x the shell.
 # Usage: bench/startup/run.sh [BUILD_DIR]
 # Without BUILD_DIR it configures and builds the release preset with the
 # benchmark programs (build/release); with one, it builds the programs it
 # runs there.
 set -euo pipefail
-top=$(cd "$(dirname "$0")/../.." && pwd)
-if [ $# -ge 1 ]; then
-    build=$1
-else
-    build=$top/build/release
-    (cd "$top" && cmake --preset release -DHL_BENCH=ON >/dev/null)
-fi
+source "$(dirname "$0")/build_dir.sh"
 cmake --build "$build" --target hl tw bench_store_fill bench_floor >/dev/null
 for tool in sqlite3 cc; do
     command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (tools/install-deps)" >&2; exit 2; }
@@ -69,9 +65,11 @@ OS2_DESKTOP_DB=$store run "$work/b.csv" -- nothing "$nothing" \
     -- "sqlite3 shell (store)" "$sqlite3" -readonly "$store" "$query"
 
 # tw on one object in the middle of the store: the update is one write
-# transaction, as tw's is; the select reads the object's fields and settings.
+# transaction with tw's durability (synchronous=EXTRA: the folder synced
+# after the journal's deletion), as tw's is; the select reads the object's
+# fields and settings.
 handle=$(OS2_DESKTOP_DB=$store "$hl" "<BENCH_150>" || true)
-update="PRAGMA busy_timeout=5000; BEGIN IMMEDIATE; INSERT INTO settings(handle, key, value) \
+update="PRAGMA busy_timeout=5000; PRAGMA synchronous=EXTRA; BEGIN IMMEDIATE; INSERT INTO settings(handle, key, value) \
 VALUES($handle, 'BACKGROUND', 'PINES.BMP') \
 ON CONFLICT(handle, key) DO UPDATE SET value = excluded.value; COMMIT;"
 select="SELECT object_id, title FROM objects WHERE handle = $handle; \
@@ -96,6 +94,6 @@ awk -F, 'FNR == 1 { file++ }
         goal("hl (no store) vs nothing", med[3] / ref[1], 1.1)
         goal("hl (store) vs the floor", med[5] / med[6], 1.1)
         goal("hl (store) vs the sqlite3 shell", med[5] / med[7], 0.5)
-        goal("tw HANDLE SETUP vs the sqlite3 shell", med[9] / med[10], 0.5)
+        goal("tw HANDLE SETUP vs the sqlite3 shell", med[9] / med[10], 0.6)
         goal("tw HANDLE vs the sqlite3 shell", med[12] / med[13], 0.5)
     }' "$work/a.csv" "$work/b.csv" "$work/c.csv" "$work/d.csv"

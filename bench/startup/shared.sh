@@ -17,13 +17,7 @@
 # benchmark programs (build/release); with one, it builds the programs it
 # runs there.
 set -euo pipefail
-top=$(cd "$(dirname "$0")/../.." && pwd)
-if [ $# -ge 1 ]; then
-    build=$1
-else
-    build=$top/build/release
-    (cd "$top" && cmake --preset release -DHL_BENCH=ON >/dev/null)
-fi
+source "$(dirname "$0")/build_dir.sh"
 rounds=${2:-10}
 cmake --build "$build" --target bench_query bench_query_static bench_store_fill >/dev/null
 for tool in hyperfine python3 cc; do

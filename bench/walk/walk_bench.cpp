@@ -5,10 +5,17 @@
 //                          FEF_RECURSE; the count of entries, of the records
 //                          made from the read-ahead, of the status calls and
 //                          of the read-ahead's workers go to stderr.
-// OS2_FIND_READAHEAD=0 in the environment makes the walk read alone.
+//   walk_bench HOSTDIR N   walks it N times with a visitor that only counts,
+//                          and adds the microseconds a walk took (the
+//                          median of the N) to that line.
+// OS2_FIND_READAHEAD=0 in the environment makes the walk read alone;
+// WALK_AT_ONCE=1 starts its read-ahead at once.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <vector>
 
 #include <hl/files/files.h>
 #include <hl/platform/find/testing.h>
@@ -95,14 +102,50 @@ int Print(FILEFINDBUF3* pFind, const char* pszPrefix, ULONG) {
     return 0;
 }
 
+int Count(FILEFINDBUF3*, const char*, ULONG) {
+    ++g_entries;
+    return 0;
+}
+
+double Now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: walk_bench HOSTDIR\n");
+    if (argc != 2 && argc != 3) {
+        fprintf(stderr, "usage: walk_bench HOSTDIR [TIMES]\n");
         return 2;
     }
     setenv("OS2_DRIVE_X", argv[1], 1);
+    // WALK_AT_ONCE=1: the read-ahead starts at the walk's first directory,
+    // however small the tree (to measure its bounds on trees where it would
+    // not start by itself).
+    const char* atOnce = getenv("WALK_AT_ONCE");
+    if (atOnce != nullptr && strcmp(atOnce, "1") == 0)
+        hl_internal::find::StartReadAheadAtOnce(true);
+    if (argc == 3) {
+        const int times = atoi(argv[2]);
+        std::vector<double> took;
+        int rc = 0, workers = 0;
+        for (int i = 0; i < times; ++i) {
+            g_entries = 0;
+            const double start = Now();
+            rc = ForEachFile(Count, "X:\\", ALL, FEF_RECURSE, 0);
+            took.push_back(Now() - start);
+            if (hl_internal::find::ReadAheadWorkers() > workers)
+                workers = hl_internal::find::ReadAheadWorkers();
+        }
+        std::sort(took.begin(), took.end());
+        fprintf(stderr, "entries %lu result %d readahead %lu calls %lu workers %d us %.1f\n",
+                g_entries, rc, hl_internal::find::ReadAheadRecords(),
+                hl_internal::find::SearchStatusCalls(), workers,
+                took.empty() ? 0.0 : took[took.size() / 2]);
+        return 0;
+    }
     const int rc = ForEachFile(Print, "X:\\", ALL, FEF_RECURSE, 0);
     Flush();
     fflush(stdout);

@@ -6,7 +6,7 @@
 #include <hl/platform/os2.h>
 #include <hl/text/cstring.h>
 
-namespace hl_internal::walk {
+namespace hl_internal::files {
 
 bool ChangeDriveDirChecked(const char* pszPath) {
     if (pszPath == nullptr) return false;
@@ -27,9 +27,9 @@ bool ChangeDriveDirChecked(const char* pszPath) {
     return DosSetCurrentDir(szWork) == NO_ERROR;
 }
 
-} // namespace hl_internal::walk
+} // namespace hl_internal::files
 
 int ChangeDriveDir(const char* pszPath) {
-    hl_internal::walk::ChangeDriveDirChecked(pszPath);
+    hl_internal::files::ChangeDriveDirChecked(pszPath);
     return 1;
 }

@@ -77,18 +77,24 @@ typedef int (*FileVisitor)(FILEFINDBUF3* pFind, const char* pszPrefix, ULONG ulU
 // ERROR_PATH_NOT_FOUND (3). A failed change back is tried once more, and
 // otherwise the process stays where it is. A null visitor or search path
 // gives ERROR_INVALID_PARAMETER (87) with nothing visited.
-// Read-ahead (FEF_RECURSE only; see ReadAheadBegin in platform/find/read_ahead.h): while the
-// walk visits one directory, worker threads list the directories it visits
-// next and read their entries' status. Visits, records, codes and the
-// visitor's arguments are those of the walk without it, and the visitor
-// always runs on the calling thread: each directory is still listed at its
-// visit, and only the status reads of entries listed alike are taken from
-// the read-ahead (an entry's size and stamps may be a little older). Bounds:
-// at most 65536 entries (about 10 MiB) and 64 descriptors (a quarter of the
-// soft RLIMIT_NOFILE when that is lower) held at once; the threads exist
-// only during the call and are joined before it returns. None with
-// OS2_FIND_READAHEAD=0, on one CPU, on a host that refuses threads, or in
-// a walk that a visitor of a walk makes.
+// Read-ahead (FEF_RECURSE only; see ReadAheadBegin in
+// platform/find/read_ahead.h): once the walk has listed 4096 entries (a
+// smaller walk makes no thread), worker threads list the directories it
+// visits next and read their entries' status while it visits the ones
+// before. Visits, records (attributes, sizes and stamps included), codes and
+// the visitor's arguments are those of the walk without it, also after the
+// visitor's own changes, and the visitor always runs on the calling thread:
+// each directory is still listed at its visit, and only the status reads of
+// entries listed alike, in a directory an inotify watch shows unchanged
+// since before the worker listed it, are taken from the read-ahead. Bounds:
+// at most 8 MiB held at once (listings and the directories known, whatever
+// the tree's depth and width), nothing read below the depth the walk can
+// enter, and 64 descriptors (a quarter of the soft RLIMIT_NOFILE when that
+// is lower), all given back when the walk itself runs out, so that every
+// descriptor limit gives the visits of the walk without read-ahead; the
+// threads exist only during the call and are joined before it returns. None
+// with OS2_FIND_READAHEAD=0, on one CPU, on a host that refuses threads or
+// has no inotify, or in a walk that a visitor of a walk makes.
 int ForEachFile(FileVisitor pfnVisit, const char* pszFileSpec, ULONG flAttr, ULONG flFlags,
                 ULONG ulUser);
 

@@ -56,10 +56,10 @@ APIRET SaveCurrentDir(char* szTo) {
 void ChangeBack(const char* szSaved) {
     char szHere[FEF_PATH_AREA];
     const bool known = SaveCurrentDir(szHere) == NO_ERROR;
-    if (hl_internal::walk::ChangeDriveDirChecked(szSaved) ||
-        hl_internal::walk::ChangeDriveDirChecked(szSaved))
+    if (hl_internal::files::ChangeDriveDirChecked(szSaved) ||
+        hl_internal::files::ChangeDriveDirChecked(szSaved))
         return;
-    if (known) hl_internal::walk::ChangeDriveDirChecked(szHere);
+    if (known) hl_internal::files::ChangeDriveDirChecked(szHere);
 }
 
 // The read-ahead of one walk, begun and ended with it (also when a visitor
@@ -69,6 +69,7 @@ class ReadAhead {
     ReadAhead(const char* pszFileSpec, ULONG flAttr)
         : token_(hl_internal::find::ReadAheadBegin(pszFileSpec, flAttr)) {}
     ~ReadAhead() { hl_internal::find::ReadAheadEnd(token_); }
+    ULONG Token() const { return token_; }
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
@@ -76,9 +77,10 @@ class ReadAhead {
     ULONG token_;
 };
 
-// One level of the walk (see ForEachFile).
+// One level of the walk (see ForEachFile); its searches take what read-ahead
+// `readAhead` (0: none) read.
 int WalkLevel(FileVisitor pfnVisit, const char* pszFileSpec, ULONG flAttr, ULONG flFlags,
-              ULONG ulUser) {
+              ULONG ulUser, ULONG readAhead) {
     const bool recurse = (flFlags & FEF_RECURSE) != 0;
     const bool changeDir = (flFlags & FEF_CHANGEDIR) != 0;
 
@@ -108,11 +110,12 @@ int WalkLevel(FileVisitor pfnVisit, const char* pszFileSpec, ULONG flAttr, ULONG
     FILEFINDBUF3 find;
     HDIR hdir = HDIR_CREATE;
     ULONG count = 1;
-    APIRET rc = DosFindFirst(szFileSpec, &hdir, flAttr, &find, FEF_FIND_AREA, &count, FIL_STANDARD);
+    APIRET rc = hl_internal::find::FindFirstReadAhead(readAhead, szFileSpec, &hdir, flAttr, &find,
+                                                      FEF_FIND_AREA, &count);
     if (hasDir) pszLastSep[1] = '\0'; // the directory part alone
     const char* pszPrefix = hasDir && !changeDir ? szFileSpec : "";
 
-    if (changeDir && hasDir && !hl_internal::walk::ChangeDriveDirChecked(szFileSpec)) {
+    if (changeDir && hasDir && !hl_internal::files::ChangeDriveDirChecked(szFileSpec)) {
         // Names would be taken relative to the wrong directory: visit none.
         if (rc == NO_ERROR) DosFindClose(hdir);
         ChangeBack(szSaved);
@@ -139,15 +142,15 @@ int WalkLevel(FileVisitor pfnVisit, const char* pszFileSpec, ULONG flAttr, ULONG
         } else {
             hdir = HDIR_CREATE;
             count = 1;
-            rc = DosFindFirst(szSub, &hdir, FEF_SUBDIR_MASK, &find, FEF_FIND_AREA, &count,
-                              FIL_STANDARD);
+            rc = hl_internal::find::FindFirstReadAhead(readAhead, szSub, &hdir, FEF_SUBDIR_MASK,
+                                                       &find, FEF_FIND_AREA, &count);
             code = static_cast<int>(rc);
             while (code == 0) {
                 if (find.achName[0] != '.') {
                     char szName[FEF_PATH_AREA];
                     if (ConcatPath(szName, pszBase, find.achName, "\\") &&
                         ConcatPath(szSub, szName, szPattern, ""))
-                        WalkLevel(pfnVisit, szSub, flAttr, flFlags, ulUser);
+                        WalkLevel(pfnVisit, szSub, flAttr, flFlags, ulUser, readAhead);
                 }
                 count = 1;
                 code = static_cast<int>(DosFindNext(hdir, &find, FEF_FIND_AREA, &count));
@@ -166,7 +169,7 @@ int ForEachFile(FileVisitor pfnVisit, const char* pszFileSpec, ULONG flAttr, ULO
     if (pfnVisit == nullptr || pszFileSpec == nullptr)
         return static_cast<int>(ERROR_INVALID_PARAMETER);
     if ((flFlags & FEF_RECURSE) == 0)
-        return WalkLevel(pfnVisit, pszFileSpec, flAttr, flFlags, ulUser);
+        return WalkLevel(pfnVisit, pszFileSpec, flAttr, flFlags, ulUser, 0);
     const ReadAhead readAhead(pszFileSpec, flAttr);
-    return WalkLevel(pfnVisit, pszFileSpec, flAttr, flFlags, ulUser);
+    return WalkLevel(pfnVisit, pszFileSpec, flAttr, flFlags, ulUser, readAhead.Token());
 }

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include <hl/platform/find/find.h>
+#include <hl/platform/find/hooks.h>
 #include <hl/platform/os2.h>
 
 namespace hl_internal::find {
@@ -94,7 +94,7 @@ bool DotEntry(Search& search, int which, FILEFINDBUF3& record) {
         info = search.listing.dots[which];
     } else {
         const EntryInfo* known = search.prior.hasDot[which] ? &search.prior.dots[which] : nullptr;
-        if (known == nullptr)
+        if (known == nullptr && search.reuse)
             known = RememberedDirectory(which == 0 ? std::string_view(search.host)
                                                    : Parent(search.host));
         if (known != nullptr) {
@@ -145,7 +145,8 @@ bool TypeMayPass(unsigned char type, ULONG hidden, const Search& search) {
 }
 
 // The status reads that the read-ahead made of host entry `entry`, when
-// it listed the same entry (same name, inode and type) and read it; the
+// it listed the same entry (same name, inode and type) and read it, of its
+// own status (not through a link) and, for a file, of its only name; the
 // listings of one directory mostly agree, so the expected entry is mostly
 // the next one, and a few further are looked at for entries added or
 // removed meanwhile.
@@ -157,7 +158,11 @@ const StatusOutcome* AheadOutcome(Search& search, const dirent64& entry, size_t 
         if (was.nameLength == length && was.ino == entry.d_ino && was.type == entry.d_type &&
             memcmp(ahead.Name(was), entry.d_name, length) == 0) {
             search.aheadAt = i + 1;
-            return was.read && was.outcome.kind != StatusOutcome::GONE ? &was.outcome : nullptr;
+            const StatusOutcome& o = was.outcome;
+            // A change through another name of a file (a link to it, or a
+            // second hard link) is not seen by the watch of this directory.
+            const bool oneName = !o.throughLink && (S_ISDIR(o.mode) || o.nlink == 1);
+            return was.read && o.kind == StatusOutcome::READ && oneName ? &was.outcome : nullptr;
         }
     }
     return nullptr;
@@ -227,8 +232,38 @@ bool ReplayedEntry(Search& search, size_t index, FILEFINDBUF3& record) {
 } // namespace
 
 uint64_t g_freshEntries = 0;
+unsigned long g_aheadListings = 0;
+
+namespace {
+
+// The next entry of the read-ahead's listing served in place of the host's
+// (each as the host listed it, through HostEntry); at its end the search
+// ends as at the end of the host's listing.
+bool AheadEntryServed(Search& search, FILEFINDBUF3& record) {
+    const AheadListing& ahead = *search.ahead;
+    if (search.fromAheadAt >= ahead.entries.size()) {
+        search.ended = true;
+        search.listing.read = ahead.hostEntries;
+        search.listing.complete = !search.listing.unrecorded;
+        return false;
+    }
+    if (search.fromAheadAt == 0) ++g_aheadListings;
+    const AheadEntry& kept = ahead.entries[search.fromAheadAt++];
+    union {
+        dirent64 entry;
+        char room[sizeof(dirent64)];
+    } host;
+    static_assert(sizeof host.entry.d_name >= CCHMAXPATHCOMP);
+    host.entry.d_ino = kept.ino;
+    host.entry.d_type = kept.type;
+    memcpy(host.entry.d_name, ahead.Name(kept), kept.nameLength + 1);
+    ++search.listing.read;
+    if (search.fresh) ++g_freshEntries;
+    return HostEntry(search, host.entry, record);
+}
+
+} // namespace
 unsigned long g_aheadRecords = 0;
-std::function<void()> g_onDirectoryRead = [] {};
 
 bool NextEntry(Search& search, FILEFINDBUF3& record) {
     while (!search.ended) {
@@ -245,6 +280,10 @@ bool NextEntry(Search& search, FILEFINDBUF3& record) {
             if (ReplayedEntry(search, search.replayAt++, record)) return true;
             continue;
         }
+        if (search.fromAhead) {
+            if (AheadEntryServed(search, record)) return true;
+            continue;
+        }
         if (search.readPos >= search.readEnd) {
             const ssize_t got = getdents64(search.fd, search.area, sizeof search.area);
             if (got <= 0) { // the end, or a directory that has gone
@@ -254,7 +293,7 @@ bool NextEntry(Search& search, FILEFINDBUF3& record) {
             }
             search.readPos = 0;
             search.readEnd = static_cast<size_t>(got);
-            g_onDirectoryRead();
+            if (g_hooks != nullptr && g_hooks->onDirectoryRead) g_hooks->onDirectoryRead();
         }
         const auto* entry = reinterpret_cast<const dirent64*>(search.area + search.readPos);
         search.readPos += entry->d_reclen;

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,8 +24,8 @@ struct DirState {
     uint32_t devMajor = 0, devMinor = 0, nlink = 0;
     int64_t ctimeSec = 0, mtimeSec = 0;
     uint32_t ctimeNsec = 0, mtimeNsec = 0;
-    // Both times lay g_settleSeconds or more in the past when the state was read, so any later
-    // change gives a time different from them.
+    // Both times lay the settling time (DEFAULT_SETTLE_SECONDS) or more in the past when the state
+    // was read, so any later change gives a time different from them.
     bool settled = false;
 
     bool Same(const DirState& other) const {
@@ -96,30 +95,23 @@ constexpr uint64_t CHECK_EVERY = 25;
 // Entries listed by searches from directories they opened afresh.
 extern uint64_t g_freshEntries;
 
-// Records made from the read-ahead's status reads.
+// Records made from the read-ahead's status reads; listings of the
+// read-ahead served in place of the host's.
 extern unsigned long g_aheadRecords;
+extern unsigned long g_aheadListings;
 
 // Status system calls made by the search and its read-ahead workers.
 extern std::atomic<unsigned long> g_statusCalls;
 
-// Called after each read of directory entries from the host, before any of
-// their status is read: a call that does nothing. The test library
-// (testing.h) is the only code that puts another here.
-extern std::function<void()> g_onDirectoryRead;
-
-// How many seconds old a directory's times must be, when read, for its
-// state to count as settled: DEFAULT_SETTLE_SECONDS; the test library is the
-// only code that sets another.
-extern int g_settleSeconds;
-
 // Searches open now.
 extern int g_openCount;
 
-// The read-ahead: whether the host is to refuse its threads (the test
-// library is the only code that sets it), and the workers of the read-ahead
-// running now or of the last one begun.
-extern bool g_refuseThreads;
+// The workers of the read-ahead running now or of the last one begun; the
+// most bytes a read-ahead has held so far; the most levels below its walk's
+// top it has opened a directory at so far.
 extern std::atomic<int> g_lastWorkers;
+extern std::atomic<size_t> g_aheadPeakBytes;
+extern std::atomic<size_t> g_aheadDeepest;
 
 // What the status reads of one entry told, its times not yet packed (the
 // packing uses the user's zone, which only the calling thread may touch).
@@ -161,16 +153,23 @@ struct AheadEntry {
 struct AheadListing {
     std::string names;
     std::vector<AheadEntry> entries;
+    // Read to its end with every entry kept: then the listing itself may
+    // serve the search in place of the host's (see DosFindFirst); the
+    // directory listed (its device and inode) and the host entries read,
+    // "." and ".." and names no OS/2 path can hold included.
+    bool complete = false;
+    uint64_t device = 0, inode = 0;
+    size_t hostEntries = 0;
     const char* Name(const AheadEntry& entry) const { return names.data() + entry.nameAt; }
 };
 
-// The read-ahead's listing of directory `host` for the walk in progress:
-// ready, waited for while a worker reads it, or read here when no worker
-// has begun it; null when there is no read-ahead (none running, running for
-// another process or suspended by a nested walk), it does not know the
-// directory or could not open it. Listings of directories that come before
+// Read-ahead `token`'s listing of directory `host`: ready, waited for while
+// a worker reads it, or read here when no worker has begun it; null when
+// that read-ahead is not running (ended, of another process, or suspended
+// by a nested walk), has not woken, does not know the directory, could not
+// open it or saw it change. Listings of directories that come before
 // this one in the walk's order and were not taken are let go.
-std::shared_ptr<const AheadListing> TakeReadAhead(const std::string& host);
+std::shared_ptr<const AheadListing> TakeReadAhead(ULONG token, const std::string& host);
 
 // Whether `name` (of `length` characters) can stand in an OS/2 path.
 bool IsNameable(const char* name, size_t length);
@@ -204,11 +203,14 @@ struct Search {
     bool replay = false; // `listing` is served as it stands; the host is not read
     size_t replayAt = 0; // next entry of `listing` to serve
     bool fresh = false;  // the directory was opened for this search, not read before
+    bool reuse = true;   // records read by earlier searches may serve (OS2_FIND_REUSE)
     bool hasBefore = false;
     DirState before; // the directory's state from before this search read it
     long last = -1;  // listing.entries index of the entry returned last, or -1
     std::shared_ptr<const AheadListing> ahead; // what the read-ahead read of it, or null
     size_t aheadAt = 0;                        // next entry of `ahead` expected
+    bool fromAhead = false;                    // `ahead` is served in place of the host's listing
+    size_t fromAheadAt = 0;                    // next entry of `ahead` to serve
 };
 
 // The record of directory `dirHost` itself as the search of its parent
@@ -238,6 +240,10 @@ bool ReadDirectoryInfo(int dirFd, const char* path, EntryInfo& info);
 
 // Which fields the status reads ask for.
 unsigned StatusFields();
+
+// The device and inode of the open file `fd` (one status read); false when
+// they cannot be read.
+bool ReadIdentity(int fd, uint64_t& device, uint64_t& inode);
 
 // Reads the state of the open directory `fd`; false when it cannot be read.
 bool ReadDirState(int fd, DirState& state);

@@ -4,24 +4,38 @@
 // own data is shared with them, under one lock; the searches take what they
 // read through TakeReadAhead and make every record on the calling thread.
 //
+// Start: a session begins dormant, with no thread; the searches count the
+// entries they list, and once READ_AHEAD_START_ENTRIES are listed the
+// session wakes at the directory searched then (`resume`): the workers list
+// the walk's top and the directories on the way down to `resume` for their
+// subdirectories only, passing over those the walk has left behind, and
+// read ahead what comes after.
 // Order: each directory read ahead has a key, the positions of its
 // subdirectories from the walk's top down ({} the top, {0} its first
 // subdirectory, {0, 2} that one's third, ...); the walk visits in the order
 // of the keys, so a worker always takes the waiting directory of the
 // smallest key, and a search that takes a directory lets go of every one of
 // smaller key (the walk has gone past them).
-// Bounds: the entries held (read, or reserved CHUNK at a time by the reads
-// in progress) stay within half of BUDGET_ENTRIES, except that the
-// directory the walk comes to first may take the rest; one directory holds
-// at most NODE_MOST entries (the rest is read at the visit) and NODE_MOST
-// subdirectories read ahead. When the budget runs out the workers wait
-// until the entries held fall to a quarter of BUDGET_ENTRIES. Descriptors held (one for each
-// read in progress, and a parent's while its subdirectories are opened from
-// it, within half the bound) stay within a quarter of the soft
-// RLIMIT_NOFILE and 64; they are close-on-exec and never 0, 1 or 2.
+// Bounds: the bytes held (the directories known, their listings, and what
+// the reads in progress reserved) stay within half of READ_AHEAD_BYTES,
+// except that the directory the walk comes to first may take the rest. When
+// the budget runs out the workers wait until the bytes held fall to a
+// quarter of it. Descriptors held (one for each read in progress, and a
+// parent's while its subdirectories are opened from it, within half the
+// bound) stay within a quarter of the soft RLIMIT_NOFILE and 64; they are
+// close-on-exec and never 0, 1 or 2, and all given back at once when the
+// calling thread runs out.
+// Exactness: a worker watches each directory (ChangeWatch) before it lists
+// it; at the visit the calling thread reads the changes queued, and a
+// directory that changed, or every one after a queue overflow, gives
+// nothing. A whole listing so taken serves the search in place of the
+// host's when the directory the search opened is the one its parent's
+// status read named (DosFindFirst checks).
+// The reading of one directory is read_ahead_read.cpp's; the state shared
+// by both is read_ahead_session.h's.
 // Workers are made as directories wait and none is idle, up to the bound
-// ReadAheadBegin sets; the first is made there, so that a host that
-// refuses threads leaves the walk reading alone from its start.
+// ReadAheadBegin sets; the first is made when the session wakes, so that a
+// host that refuses threads leaves the walk reading alone.
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -45,190 +59,27 @@
 #include <vector>
 
 #include <hl/platform/drives/drives.h>
+#include <hl/platform/find/change_watch.h>
 #include <hl/platform/find/find.h>
+#include <hl/platform/find/hooks.h>
 #include <hl/platform/find/read_ahead.h>
 #include <hl/platform/os2.h>
 
+#include <hl/platform/find/read_ahead_session.h>
+
 namespace hl_internal::find {
-namespace {
 
-constexpr size_t BUDGET_ENTRIES = 65536; // the most held at once
-constexpr size_t NODE_MOST = 32768;      // the most kept of one directory
-constexpr size_t CHUNK = 256;            // entries reserved at a time by a read in progress
-constexpr int MOST_WORKERS = 8;
-constexpr int MOST_DESCRIPTORS = 64;
-constexpr ULONG ATTRIBUTE_BITS =
-    FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
-constexpr ULONG TOKEN_SUSPENDED = 1;
+using namespace ahead;
 
-using Key = std::vector<uint32_t>;
-
-struct Node {
-    enum State { WAITING, READING, READY };
-    Key key;
-    std::string host, name; // its host path; its name in the parent
-    std::shared_ptr<Node> parent;
-    bool parentCounted = false; // among parent->users
-    State state = WAITING;
-    bool dropped = false; // let go of while it was read
-    bool failed = false;  // could not be opened
-    int fd = -1;          // kept open for the subdirectories to be opened from it
-    int users = 0;        // subdirectories still to be opened from `fd`
-    size_t charged = 0;   // entries counted against the budget
-    std::shared_ptr<AheadListing> listing;
-};
-
-struct Session {
-    ULONG id = 0;
-    std::string pattern;
-    bool matchAll = false;
-    ULONG may = 0, must = 0;
-    int fdCap = 0;
-    std::map<Key, std::shared_ptr<Node>> byKey;
-    std::unordered_map<std::string, Node*> byHost;
-    std::set<Key> waiting;
-    std::unordered_set<int> held; // descriptors kept for subdirectories
-    size_t charged = 0;
-    int fds = 0; // descriptors held or being read
-    bool stop = false;
-    bool full = false;    // the budget ran out: no worker begins until a quarter is held
-    bool refused = false; // the host refused the first thread: no read-ahead
-    int mostWorkers = 0;
-    int idle = 0;
-    const Node* awaited = nullptr; // the directory the calling thread waits for
-    int suspended = 0;
-    std::condition_variable_any work, done;
-    std::vector<pthread_t> threads;
-};
-
-// A lock that spins a little before it sleeps: it is held for short steps
-// only, and sleeping on it would cost the walk more than the step.
-class Lock {
-  public:
-    Lock() {
-        pthread_mutexattr_t attributes;
-        pthread_mutexattr_init(&attributes);
-        pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
-        pthread_mutex_init(&mutex_, &attributes);
-        pthread_mutexattr_destroy(&attributes);
-    }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-    void lock() { pthread_mutex_lock(&mutex_); }
-    void unlock() { pthread_mutex_unlock(&mutex_); }
-    bool try_lock() { return pthread_mutex_trylock(&mutex_) == 0; }
-
-  private:
-    pthread_mutex_t mutex_;
-};
+namespace ahead {
 Lock g_mutex;
 Session* g_session = nullptr; // written on the calling thread only
+} // namespace ahead
+
+namespace {
+
 ULONG g_nextId = 2;
 bool g_forkedFromWalk = false; // made by fork while a read-ahead ran: reads alone
-
-// What one read of a directory gave, made without the lock.
-struct Read {
-    int fd = -1;
-    std::shared_ptr<AheadListing> listing;
-    std::vector<std::shared_ptr<Node>> subdirectories; // not yet filed
-};
-
-// A subdirectory `name` of `parent`, the `index`th.
-std::shared_ptr<Node> Subdirectory(const std::shared_ptr<Node>& parent, const char* name,
-                                   size_t length, uint32_t index) {
-    auto child = std::make_shared<Node>();
-    child->key.reserve(parent->key.size() + 1);
-    child->key = parent->key;
-    child->key.push_back(index);
-    child->name.assign(name, length);
-    child->host.reserve(parent->host.size() + 1 + length);
-    child->host = parent->host == "/" ? "" : parent->host;
-    child->host += '/';
-    child->host += child->name;
-    child->parent = parent;
-    return child;
-}
-
-int Lift(int fd) {
-    if (fd < 0 || fd > 2) return fd;
-    const int lifted = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    close(fd);
-    return lifted;
-}
-
-bool Wanted(const Session& s, const char* name, size_t length, unsigned char type) {
-    const ULONG hidden = IsHiddenName(name) ? FILE_HIDDEN : 0;
-    if (TypeMayPass(type, hidden, FILE_DIRECTORY, FILE_DIRECTORY))
-        return true; // the subdirectories
-    return (s.matchAll || MatchName(s.pattern.data(), s.pattern.size(), name, length)) &&
-           TypeMayPass(type, hidden, s.may, s.must);
-}
-
-// Opens and lists directory `node` (relative to `parentFd` when that is
-// open) and reads the status of the entries the walk asks for.
-// Reserves CHUNK more entries of the budget for the read of `node`; false
-// when the budget has no more. The directory the walk comes to first may go
-// beyond it (by NODE_MOST at most): the walk frees the budget only in its
-// order, so that directory would otherwise be cut short for later ones.
-bool Reserve(Session& s, Node& node) {
-    std::lock_guard<Lock> lock(g_mutex);
-    const bool first = !s.byKey.empty() && s.byKey.begin()->second.get() == &node;
-    if (s.charged + CHUNK > (first ? BUDGET_ENTRIES : BUDGET_ENTRIES / 2)) return false;
-    s.charged += CHUNK;
-    node.charged += CHUNK;
-    return true;
-}
-
-Read ReadDirectory(Session& s, const std::shared_ptr<Node>& self, int parentFd) {
-    Node& node = *self;
-    bool bounded = false; // entries beyond the bound are not kept
-    Read out;
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    out.fd = Lift(parentFd >= 0 ? openat(parentFd, node.name.c_str(), flags)
-                                : open(node.host.c_str(), flags));
-    if (out.fd < 0) return out;
-    out.listing = std::make_shared<AheadListing>();
-    AheadListing& listing = *out.listing;
-    thread_local std::unique_ptr<char[]> area(new char[READ_AREA]);
-    for (;;) {
-        const ssize_t got = getdents64(out.fd, area.get(), READ_AREA);
-        if (got <= 0) break;
-        for (size_t pos = 0; pos < static_cast<size_t>(got);) {
-            const auto* entry = reinterpret_cast<const dirent64*>(area.get() + pos);
-            pos += entry->d_reclen;
-            const char* name = entry->d_name;
-            const size_t length = strlen(name);
-            if (IsDotName(name) || !IsNameable(name, length)) continue;
-            if (!bounded && listing.entries.size() >= node.charged)
-                bounded = listing.entries.size() >= NODE_MOST || !Reserve(s, node);
-            if (bounded) {
-                // Beyond the bound only the subdirectories are noted.
-                if (entry->d_type == DT_DIR && name[0] != '.' &&
-                    out.subdirectories.size() < NODE_MOST)
-                    out.subdirectories.push_back(Subdirectory(
-                        self, name, length, static_cast<uint32_t>(out.subdirectories.size())));
-                continue;
-            }
-            AheadEntry kept;
-            kept.nameAt = static_cast<uint32_t>(listing.names.size());
-            kept.nameLength = static_cast<uint32_t>(length);
-            kept.ino = entry->d_ino;
-            kept.type = entry->d_type;
-            listing.names.append(name, length + 1);
-            if (Wanted(s, name, length, kept.type)) {
-                ReadOutcome(out.fd, name, kept.type, kept.outcome);
-                kept.read = true;
-                const StatusOutcome& o = kept.outcome;
-                if (o.kind == StatusOutcome::READ && S_ISDIR(o.mode) && !o.throughLink &&
-                    name[0] != '.' && out.subdirectories.size() < NODE_MOST)
-                    out.subdirectories.push_back(Subdirectory(
-                        self, name, length, static_cast<uint32_t>(out.subdirectories.size())));
-            }
-            listing.entries.push_back(kept);
-        }
-    }
-    return out;
-}
 
 void CloseHeld(Session& s, Node& node) {
     if (node.fd < 0) return;
@@ -246,13 +97,29 @@ void ReleaseParent(Session& s, Node& node) {
     if (--parent.users == 0) CloseHeld(s, parent);
 }
 
+// Ends the watch of `node` (by a worker, later) and what it charged.
+void Forget(Session& s, Node& node) {
+    s.charged -= node.charged;
+    node.charged = 0;
+    if (node.watch < 0) return;
+    const auto found = s.byWatch.find(node.watch);
+    if (found != s.byWatch.end()) {
+        std::vector<Node*>& nodes = found->second;
+        nodes.erase(std::remove(nodes.begin(), nodes.end(), &node), nodes.end());
+        if (nodes.empty()) {
+            s.byWatch.erase(found);
+            s.unwatch.push_back(node.watch);
+        }
+    }
+    node.watch = -1;
+}
+
 // Takes waiting `node` for a read; the parent's descriptor to open it from.
 int Begin(Session& s, Node& node) {
     s.waiting.erase(node.key);
     node.state = Node::READING;
-    node.charged = CHUNK;
-    s.charged += CHUNK;
     ++s.fds;
+    ++s.reading;
     return node.parentCounted ? node.parent->fd : -1;
 }
 
@@ -262,31 +129,44 @@ void Grow(Session& s);
 
 void Finish(Session& s, const std::shared_ptr<Node>& node, Read& read) {
     ReleaseParent(s, *node);
-    if (s.full && s.charged <= BUDGET_ENTRIES / 4) s.full = false;
-    const size_t entries = read.listing ? read.listing->entries.size() : 0;
-    s.charged = s.charged - node->charged + entries;
-    node->charged = entries;
-    node->failed = read.fd < 0;
+    --s.reading;
+    if (s.full && s.charged <= READ_AHEAD_BYTES / 4) s.full = false;
+    node->failed = node->failed || read.fd < 0;
     node->listing = std::move(read.listing);
     node->state = Node::READY;
-    if (s.awaited == node.get()) s.done.notify_one();
-    if (read.fd < 0) {
-        --s.fds;
+    if (s.awaited == node.get() || s.backedOff) s.done.notify_all();
+    if (read.fd < 0) --s.fds;
+    if (read.fd >= 0) {
+        node->fd = read.fd;
+        s.held.insert(read.fd);
+    }
+    if (read.fd < 0 || node->dropped || s.stop) {
+        Forget(s, *node);
+        CloseHeld(s, *node);
+        for (std::shared_ptr<Node>& child : read.subdirectories)
+            Forget(s, *child);
         return;
     }
-    node->fd = read.fd;
-    s.held.insert(read.fd);
-    if (node->dropped || s.stop) {
-        s.charged -= node->charged;
-        node->charged = 0;
-        CloseHeld(s, *node);
-        return;
+    // Of a directory on the way down to where the walk was when the session
+    // woke, the subdirectories before the one on that way have been walked.
+    size_t from = 0;
+    if (node->passed && node->host != s.resume) {
+        for (size_t i = 0; i < read.subdirectories.size(); ++i)
+            if (AtOrBelow(s.resume, read.subdirectories[i]->host)) {
+                from = i;
+                break;
+            }
     }
     uint32_t index = 0;
-    const bool keep = !read.subdirectories.empty() && s.fds <= s.fdCap / 2;
-    for (std::shared_ptr<Node>& child : read.subdirectories) {
-        if (s.byHost.count(child->host) != 0) continue;
+    const bool keep = !s.backedOff && !read.subdirectories.empty() && s.fds <= s.fdCap / 2;
+    for (size_t i = 0; i < read.subdirectories.size(); ++i) {
+        std::shared_ptr<Node>& child = read.subdirectories[i];
+        if (i < from || s.byHost.count(child->host) != 0) {
+            Forget(s, *child);
+            continue;
+        }
         ++index;
+        child->passed = AtOrBelow(s.resume, child->host);
         child->parentCounted = keep;
         if (keep) ++node->users;
         s.byHost[child->host] = child.get();
@@ -315,7 +195,8 @@ void Grow(Session& s) {
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &before);
     pthread_t thread;
-    const bool made = !g_refuseThreads && pthread_create(&thread, nullptr, Work, &s) == 0;
+    const bool refuse = g_hooks != nullptr && g_hooks->refuseThreads;
+    const bool made = !refuse && pthread_create(&thread, nullptr, Work, &s) == 0;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (made) {
         s.threads.push_back(thread);
@@ -331,7 +212,7 @@ void Grow(Session& s) {
 // wake-up costs the walk more than the read it allows).
 bool CanBegin(Session& s) {
     if (s.waiting.empty() || s.full || s.fds >= s.fdCap) return false;
-    if (s.charged + CHUNK <= BUDGET_ENTRIES / 2) return true;
+    if (s.charged + CHUNK <= READ_AHEAD_BYTES / 2) return true;
     s.full = true;
     return false;
 }
@@ -341,16 +222,28 @@ void* Work(void* argument) {
     Session& s = *static_cast<Session*>(argument);
     std::unique_lock<Lock> lock(g_mutex);
     for (;;) {
-        while (!s.stop && !CanBegin(s)) {
+        while (!s.stop && s.unwatch.empty() && !CanBegin(s)) {
             ++s.idle;
             s.work.wait(lock);
             --s.idle;
         }
         if (s.stop) break;
+        if (!s.unwatch.empty()) {
+            std::vector<int> ended;
+            ended.swap(s.unwatch);
+            if (s.backedOff) continue; // the queue is closed, and its watches with it
+            ++s.reading;
+            lock.unlock();
+            for (const int watch : ended)
+                s.changes->Unwatch(watch);
+            lock.lock();
+            if (--s.reading == 0 && s.backedOff) s.done.notify_all();
+            continue;
+        }
         const std::shared_ptr<Node> node = s.byKey[*s.waiting.begin()];
         const int parentFd = Begin(s, *node);
         lock.unlock();
-        Read read = ReadDirectory(s, node, parentFd);
+        Read read = ReadDirectory(s, node, parentFd, true);
         lock.lock();
         Finish(s, node, read);
     }
@@ -364,14 +257,56 @@ Drop(Session& s, std::map<Key, std::shared_ptr<Node>>::iterator at) {
     if (node.state == Node::WAITING) {
         s.waiting.erase(node.key);
         ReleaseParent(s, node);
+        Forget(s, node);
     } else if (node.state == Node::READY) {
-        s.charged -= node.charged;
-        node.charged = 0;
+        Forget(s, node);
     } else {
         node.dropped = true;
     }
     s.byHost.erase(node.host);
     return s.byKey.erase(at);
+}
+
+// Marks the directories whose watches saw a change since the last look;
+// every one known after an overflow of the queue.
+void NoteChanges(Session& s) {
+    bool overflowed = false;
+    const std::vector<int> changed = s.changes->Changed(overflowed);
+    if (changed.empty() && !overflowed) return;
+    std::lock_guard<Lock> lock(g_mutex);
+    if (overflowed)
+        for (auto& [key, node] : s.byKey)
+            node->changed = true;
+    for (const int watch : changed) {
+        const auto found = s.byWatch.find(watch);
+        if (found == s.byWatch.end()) continue;
+        for (Node* node : found->second)
+            node->changed = true;
+    }
+}
+
+// Wakes dormant session `s` at the search of `host` (the walk's top or a
+// directory below it): the first worker reads the top, for its
+// subdirectories only; false when it cannot (no threads, no change watch).
+bool Wake(Session& s, const std::string& host) {
+    s.dormant = false;
+    s.changes = std::make_unique<ChangeWatch>();
+    if (!s.changes->Ready()) {
+        s.refused = true;
+        return false;
+    }
+    s.resume = host;
+    std::lock_guard<Lock> lock(g_mutex);
+    auto top = std::make_shared<Node>();
+    top->host = s.top;
+    top->passed = true;
+    top->charged = NodeBytes(*top);
+    s.charged += top->charged;
+    s.byHost[top->host] = top.get();
+    s.byKey[top->key] = std::move(top);
+    s.waiting.insert(Key{});
+    Grow(s);
+    return !s.refused;
 }
 
 void OnForkPrepare() {
@@ -393,6 +328,7 @@ void OnForkChild() {
     for (const int fd : g_session->held)
         close(fd);
     g_session->held.clear();
+    if (g_session->changes) g_session->changes->Abandon();
     g_session = nullptr; // its memory is left as it is
 }
 
@@ -410,11 +346,12 @@ int DescriptorCap() {
     return static_cast<int>(limit.rlim_cur / 4);
 }
 
-// The host directory and the pattern of the walk's search path.
-bool SplitSpec(PCSZ fileSpec, std::string& host, std::string& pattern) {
+// The host directory, the pattern and the characters of the directory part
+// of the walk's search path.
+bool SplitSpec(PCSZ fileSpec, std::string& host, std::string& pattern, size_t& cut) {
     const size_t length = strlen(fileSpec);
     if (length > CCHMAXPATH - 1) return false;
-    size_t cut = length;
+    cut = length;
     while (cut > 0 && fileSpec[cut - 1] != '\\' && fileSpec[cut - 1] != '/')
         --cut;
     if (cut == 0 && length >= 2 && fileSpec[1] == ':') cut = 2;
@@ -427,24 +364,61 @@ bool SplitSpec(PCSZ fileSpec, std::string& host, std::string& pattern) {
     return true;
 }
 
+// What the session needs to wake, found once the walk has proven large
+// (nothing of it costs a small walk): the CPUs and descriptors it may use,
+// the walk's top and pattern. False, the session refused, when it may not.
+bool Prepare(Session& s) {
+    s.prepared = true;
+    s.refused = true;
+    const int cpus = UsableCpus();
+    const int workers = cpus <= 1 ? 0 : std::min(cpus, MOST_WORKERS);
+    const int fdCap = DescriptorCap();
+    if (workers == 0 || fdCap < 2) return false;
+    std::string host, pattern;
+    size_t cut = 0;
+    if (!SplitSpec(s.spec.c_str(), host, pattern, cut)) return false;
+    if (cut + pattern.size() > CCHMAXPATH - 1) return false;
+    s.pattern = pattern;
+    s.matchAll = MatchesEveryName(pattern.data(), pattern.size());
+    s.must = (s.attributes >> 8) & ATTRIBUTE_BITS;
+    s.may = (s.attributes & ATTRIBUTE_BITS) | s.must;
+    s.most = CCHMAXPATH - 1 - cut - pattern.size();
+    s.fdCap = fdCap;
+    s.top = host;
+    s.mostWorkers = workers;
+    s.refused = false;
+    return true;
+}
+
 } // namespace
 
-bool g_refuseThreads = false;
 std::atomic<int> g_lastWorkers{0};
+std::atomic<size_t> g_aheadPeakBytes{0};
+std::atomic<size_t> g_aheadDeepest{0};
 
-std::shared_ptr<const AheadListing> TakeReadAhead(const std::string& host) {
+std::shared_ptr<const AheadListing> TakeReadAhead(ULONG token, const std::string& host) {
     Session* session = g_session;
-    if (session == nullptr || session->suspended > 0 || session->refused) return nullptr;
+    if (session == nullptr || session->id != token || session->suspended > 0 || session->refused)
+        return nullptr;
     Session& s = *session;
+    if (s.dormant) {
+        const bool atOnce = g_hooks != nullptr && g_hooks->readAheadAtOnce;
+        if (!atOnce && g_freshEntries - s.entriesBefore < READ_AHEAD_START_ENTRIES) return nullptr;
+        if (!s.prepared && !Prepare(s)) return nullptr;
+        if (!AtOrBelow(host, s.top)) return nullptr;
+        Wake(s, host);
+        return nullptr; // the walk lists this one itself
+    }
     std::unique_lock<Lock> lock(g_mutex);
     const auto found = s.byHost.find(host);
     if (found == s.byHost.end()) return nullptr;
     const std::shared_ptr<Node> node = s.byKey[found->second->key];
-    if (node->state == Node::WAITING) {
-        // No worker has begun it: read here rather than wait.
+    if (node->state == Node::WAITING && !s.backedOff) {
+        // No worker has begun it: read here rather than wait (no watch: the
+        // search follows at once), so that its subdirectories become known.
         const int parentFd = Begin(s, *node);
         lock.unlock();
-        Read read = ReadDirectory(s, node, parentFd);
+        Read read = ReadDirectory(s, node, parentFd, false);
         lock.lock();
         Finish(s, node, read);
     }
@@ -453,15 +427,47 @@ std::shared_ptr<const AheadListing> TakeReadAhead(const std::string& host) {
         s.done.wait(lock);
         s.awaited = nullptr;
     }
+    // Whatever changed before this search (the visitor's own changes
+    // included) is queued by now: noted before its watch ends.
+    const bool watched = node->watch >= 0;
+    if (watched) {
+        lock.unlock();
+        NoteChanges(s);
+        lock.lock();
+    }
     for (auto at = s.byKey.begin(); at != s.byKey.end() && at->first < node->key;)
         at = Drop(s, at);
+    const bool ready = node->state == Node::READY;
     Drop(s, s.byKey.find(node->key));
-    if (s.full && s.charged <= BUDGET_ENTRIES / 4) {
+    if (s.full && s.charged <= READ_AHEAD_BYTES / 4) {
         s.full = false;
         if (s.idle > 0) s.work.notify_all();
+    } else if (s.unwatch.size() >= UNWATCH_BATCH && s.idle > 0) {
+        s.work.notify_one(); // the watches let go of are ended in batches, off this thread
     }
-    if (node->failed) return nullptr;
+    lock.unlock();
+    if (!ready || node->failed || node->passed || node->changed) return nullptr;
+    if (s.blind && watched) return nullptr;
     return node->listing;
+}
+
+bool GiveBackDescriptors() {
+    Session* session = g_session;
+    if (session == nullptr || session->dormant) return false;
+    Session& s = *session;
+    std::unique_lock<Lock> lock(g_mutex);
+    s.backedOff = true;
+    s.fdCap = 0; // no read begins again
+    while (s.reading > 0)
+        s.done.wait(lock);
+    bool held = !s.held.empty() || s.changes->Ready();
+    for (auto& [key, node] : s.byKey)
+        CloseHeld(s, *node);
+    // Without its queue no watch can tell a change: nothing watched is
+    // taken any more.
+    s.changes->Abandon();
+    s.blind = true;
+    return held;
 }
 
 } // namespace hl_internal::find
@@ -477,13 +483,6 @@ ULONG hl_internal::find::ReadAheadBegin(PCSZ fileSpec, ULONG attributes) {
     if (fileSpec == nullptr || g_forkedFromWalk) return 0;
     const char* setting = getenv("OS2_FIND_READAHEAD");
     if (setting != nullptr && strcmp(setting, "0") == 0) return 0;
-    const int cpus = UsableCpus();
-    const int workers = cpus <= 1 ? 0 : std::min(cpus, MOST_WORKERS);
-    const int fdCap = DescriptorCap();
-    if (workers == 0 || fdCap < 2) return 0;
-    std::string host, pattern;
-    if (!SplitSpec(fileSpec, host, pattern)) return 0;
-
     static const bool registered = pthread_atfork(OnForkPrepare, OnForkParent, OnForkChild) == 0;
     if (!registered) return 0; // a child could not be told
 
@@ -491,23 +490,9 @@ ULONG hl_internal::find::ReadAheadBegin(PCSZ fileSpec, ULONG attributes) {
     Session& s = *session;
     s.id = g_nextId++;
     if (g_nextId < 2) g_nextId = 2;
-    s.pattern = pattern;
-    s.matchAll = MatchesEveryName(pattern.data(), pattern.size());
-    s.must = (attributes >> 8) & ATTRIBUTE_BITS;
-    s.may = (attributes & ATTRIBUTE_BITS) | s.must;
-    s.fdCap = fdCap;
-    auto top = std::make_shared<Node>();
-    top->host = host;
-    s.byHost[host] = top.get();
-    s.byKey[top->key] = std::move(top);
-    s.waiting.insert(Key{});
-
-    s.mostWorkers = workers;
-    {
-        std::lock_guard<Lock> lock(g_mutex);
-        Grow(s); // the first worker: a host that refuses threads is known here
-    }
-    if (s.refused) return 0;
+    s.spec = fileSpec;
+    s.attributes = attributes;
+    s.entriesBefore = g_freshEntries;
     g_session = session.release();
     return s.id;
 }

@@ -2,6 +2,7 @@
 // remember for nested searches.
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,6 +13,8 @@
 
 #include <hl/platform/drives/drives.h>
 #include <hl/platform/find/find.h>
+#include <hl/platform/find/hooks.h>
+#include <hl/platform/find/read_ahead.h>
 #include <hl/platform/os2.h>
 #include <hl/platform/process/process.h>
 
@@ -21,6 +24,7 @@ static_assert(FindRecordSize(CCHMAXPATHCOMP - 1) <= sizeof(FILEFINDBUF3));
 namespace hl_internal::find {
 
 int g_openCount = 0;
+const Hooks* g_hooks = nullptr;
 
 namespace {
 
@@ -39,7 +43,6 @@ struct Closed {
     std::string host;
     int fd = -1;
     Listing listing;
-    std::shared_ptr<const AheadListing> ahead;
     bool hasBefore = false;
     DirState before;
 };
@@ -50,7 +53,6 @@ void ForgetClosed() {
     g_lastClosed.fd = -1;
     g_lastClosed.host.clear();
     g_lastClosed.listing.Clear();
-    g_lastClosed.ahead.reset();
     g_lastClosed.hasBefore = false;
 }
 
@@ -73,7 +75,6 @@ void Close(HDIR hdir) {
     if (g_openCount > 0) {
         std::swap(g_lastClosed.host, search->host);
         std::swap(g_lastClosed.listing, search->listing);
-        g_lastClosed.ahead = std::move(search->ahead);
         g_lastClosed.fd = search->fd;
         g_lastClosed.hasBefore = search->hasBefore;
         g_lastClosed.before = search->before;
@@ -134,6 +135,15 @@ bool CanReplay(const Closed& closed, ULONG must) {
     return ReadDirState(closed.fd, now) && now.Same(closed.before);
 }
 
+// Whether a search may use what earlier searches read: the listing of the
+// search closed just before and the record of a directory from its
+// parent's search. OS2_FIND_REUSE=0 turns both off, so that every search
+// reads the host afresh.
+bool ReuseAllowed() {
+    const char* setting = getenv("OS2_FIND_REUSE");
+    return setting == nullptr || strcmp(setting, "0") != 0;
+}
+
 // Places the record in the caller's area when it fits.
 bool Deliver(const FILEFINDBUF3& record, void* buffer, ULONG size) {
     const ULONG needed = FindRecordSize(record.cchName);
@@ -164,8 +174,12 @@ const EntryInfo* RememberedDirectory(std::string_view dirHost) {
 
 using namespace hl_internal::find;
 
-APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, ULONG size,
-                    ULONG* count, ULONG infoLevel) {
+namespace {
+
+// DosFindFirst, taking what read-ahead `readAhead` (0: none) read of the
+// directory when it opens it afresh.
+APIRET FindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, ULONG size,
+                 ULONG* count, ULONG infoLevel, ULONG readAhead) {
     if (phdir == nullptr) return ERROR_INVALID_PARAMETER;
     const HDIR requested = *phdir;
     if (requested != HDIR_CREATE && requested != HDIR_SYSTEM && Find(requested) == nullptr)
@@ -209,14 +223,17 @@ APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, 
     opened.replay = false;
     opened.fresh = false;
     opened.ahead.reset();
-    if (g_lastClosed.fd >= 0 && g_lastClosed.host == resolved.host) {
+    opened.fromAhead = false;
+    const bool reuse = ReuseAllowed();
+    if (g_lastClosed.fd >= 0 && g_lastClosed.host == resolved.host && reuse) {
         bool reused = true;
         if (CanReplay(g_lastClosed, must)) {
             opened.replay = true;
             std::swap(opened.listing, g_lastClosed.listing);
         } else if (lseek(g_lastClosed.fd, 0, SEEK_SET) == 0) {
+            // The read-ahead's status reads are not taken again: they are
+            // older than the visits of the search before.
             std::swap(opened.prior, g_lastClosed.listing);
-            opened.ahead = std::move(g_lastClosed.ahead);
         } else {
             reused = false;
         }
@@ -231,22 +248,33 @@ APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, 
     if (opened.fd < 0) {
         opened.prior.Clear();
         opened.fresh = true;
-        if (const EntryInfo* known = RememberedDirectory(resolved.host)) {
+        if (const EntryInfo* known = reuse ? RememberedDirectory(resolved.host) : nullptr) {
             opened.hasBefore = true;
             opened.before = known->dir;
         }
-        opened.ahead = TakeReadAhead(resolved.host);
+        if (readAhead != 0) opened.ahead = TakeReadAhead(readAhead, resolved.host);
         opened.fd = OpenDirectory(resolved.host);
+        if (opened.fd < 0 && (errno == EMFILE || errno == ENFILE) && GiveBackDescriptors())
+            opened.fd = OpenDirectory(resolved.host); // what the read-ahead held is free again
         if (opened.fd < 0) {
             const APIRET failure = OpenFailure(errno);
             opened.ahead.reset();
             if (g_spare.size() < KEPT_SEARCHES) g_spare.push_back(std::move(search));
             return failure;
         }
+        // The read-ahead's listing serves in place of the host's when it is
+        // whole and of the directory opened now (unchanged since the worker
+        // began to list it: TakeReadAhead gives none else).
+        uint64_t device = 0, inode = 0;
+        opened.fromAhead = opened.ahead && opened.ahead->complete &&
+                           ReadIdentity(opened.fd, device, inode) &&
+                           device == opened.ahead->device && inode == opened.ahead->inode;
     }
+    opened.reuse = reuse;
     opened.ended = false;
     opened.readPos = opened.readEnd = 0;
     opened.aheadAt = 0;
+    opened.fromAheadAt = 0;
     opened.host = resolved.host;
     opened.pattern.assign(pattern, patternLength);
     opened.matchAll = MatchesEveryName(pattern, patternLength);
@@ -274,6 +302,19 @@ APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, 
     *phdir = hdir;
     *count = 1;
     return NO_ERROR;
+}
+
+} // namespace
+
+APIRET DosFindFirst(PCSZ fileSpec, HDIR* phdir, ULONG attributes, void* buffer, ULONG size,
+                    ULONG* count, ULONG infoLevel) {
+    return FindFirst(fileSpec, phdir, attributes, buffer, size, count, infoLevel, 0);
+}
+
+APIRET hl_internal::find::FindFirstReadAhead(ULONG readAhead, PCSZ fileSpec, HDIR* phdir,
+                                             ULONG attributes, void* buffer, ULONG size,
+                                             ULONG* count) {
+    return FindFirst(fileSpec, phdir, attributes, buffer, size, count, FIL_STANDARD, readAhead);
 }
 
 APIRET DosFindNext(HDIR hdir, void* buffer, ULONG size, ULONG* count) {

@@ -12,11 +12,10 @@
 
 #include <hl/platform/clock/clock.h>
 #include <hl/platform/find/find.h>
+#include <hl/platform/find/hooks.h>
 #include <hl/platform/os2.h>
 
 namespace hl_internal::find {
-
-int g_settleSeconds = DEFAULT_SETTLE_SECONDS;
 
 namespace {
 
@@ -68,7 +67,8 @@ DirState StateOf(const StatusOutcome& status) {
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME_COARSE, &now);
     const int64_t latest = state.ctimeSec > state.mtimeSec ? state.ctimeSec : state.mtimeSec;
-    state.settled = now.tv_sec - latest >= g_settleSeconds;
+    const int settle = g_hooks != nullptr ? g_hooks->settleSeconds : DEFAULT_SETTLE_SECONDS;
+    state.settled = now.tv_sec - latest >= settle;
     return state;
 }
 
@@ -223,6 +223,15 @@ bool ReadDirectoryInfo(int dirFd, const char* path, EntryInfo& info) {
     return true;
 }
 
+bool ReadIdentity(int fd, uint64_t& device, uint64_t& inode) {
+    struct statx status;
+    g_statusCalls.fetch_add(1, std::memory_order_relaxed);
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_INO, &status) != 0) return false;
+    device = (uint64_t{status.stx_dev_major} << 32) | status.stx_dev_minor;
+    inode = status.stx_ino;
+    return true;
+}
+
 bool ReadDirState(int fd, DirState& state) {
     StatusOutcome status;
     if (!Read(fd, "", AT_EMPTY_PATH, status)) return false;
@@ -241,13 +250,14 @@ bool TrustsDirectoryTimes(int fd, const DirState& state) {
         if (device.major == state.devMajor && device.minor == state.devMinor) return device.trusted;
     struct statfs info;
     if (fstatfs(fd, &info) != 0) return false;
+    // Not overlayfs: a change made in a lower layer leaves the merged
+    // directory's times as they were.
     switch (static_cast<unsigned long>(info.f_type)) {
     case 0xEF53:     // ext2, ext3, ext4
     case 0x58465342: // xfs
     case 0x9123683E: // btrfs
     case 0x01021994: // tmpfs
     case 0xF2F52010: // f2fs
-    case 0x794C7630: // overlay
         known.push_back({state.devMajor, state.devMinor, true});
         return true;
     default:

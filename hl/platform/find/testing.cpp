@@ -1,20 +1,52 @@
-// The directory search's test seams (testing.h).
+// The directory search's test seams (testing.h): the family's one hook
+// object, owned here and pointed to while any hook differs from the
+// product's behaviour.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <hl/platform/find/find.h>
+#include <hl/platform/find/hooks.h>
 #include <hl/platform/find/testing.h>
+
+namespace {
+
+hl_internal::find::Hooks g_testHooks;
+
+// Points the family at the test hooks, or at none when they are all as
+// shipped.
+void Apply() {
+    const hl_internal::find::Hooks shipped;
+    const bool asShipped = !g_testHooks.onDirectoryRead &&
+                           g_testHooks.settleSeconds == shipped.settleSeconds &&
+                           g_testHooks.refuseThreads == shipped.refuseThreads &&
+                           g_testHooks.readAheadAtOnce == shipped.readAheadAtOnce;
+    hl_internal::find::g_hooks = asShipped ? nullptr : &g_testHooks;
+}
+
+} // namespace
 
 int hl_internal::find::OpenSearchCount() {
     return g_openCount;
 }
 
 void hl_internal::find::OnDirectoryRead(std::function<void()> hook) {
-    g_onDirectoryRead = hook ? std::move(hook) : [] {};
+    g_testHooks.onDirectoryRead = std::move(hook);
+    Apply();
 }
 
 void hl_internal::find::SetSearchSettleSeconds(int seconds) {
-    hl_internal::find::g_settleSeconds = seconds;
+    g_testHooks.settleSeconds = seconds;
+    Apply();
+}
+
+void hl_internal::find::RefuseReadAheadThreads(bool refuse) {
+    g_testHooks.refuseThreads = refuse;
+    Apply();
+}
+
+void hl_internal::find::StartReadAheadAtOnce(bool atOnce) {
+    g_testHooks.readAheadAtOnce = atOnce;
+    Apply();
 }
 
 bool hl_internal::find::TrustsDirectoryTimes(PCSZ hostPath) {
@@ -32,14 +64,27 @@ unsigned long hl_internal::find::SearchStatusCalls() {
     return hl_internal::find::g_statusCalls.load(std::memory_order_relaxed);
 }
 
-void hl_internal::find::RefuseReadAheadThreads(bool refuse) {
-    hl_internal::find::g_refuseThreads = refuse;
-}
-
 int hl_internal::find::ReadAheadWorkers() {
     return hl_internal::find::g_lastWorkers;
 }
 
 unsigned long hl_internal::find::ReadAheadRecords() {
     return hl_internal::find::g_aheadRecords;
+}
+
+size_t hl_internal::find::ReadAheadPeakBytes() {
+    return hl_internal::find::g_aheadPeakBytes.load();
+}
+
+size_t hl_internal::find::ReadAheadDeepest() {
+    return hl_internal::find::g_aheadDeepest.load();
+}
+
+void hl_internal::find::ResetReadAheadPeaks() {
+    hl_internal::find::g_aheadPeakBytes = 0;
+    hl_internal::find::g_aheadDeepest = 0;
+}
+
+unsigned long hl_internal::find::ReadAheadListingsServed() {
+    return hl_internal::find::g_aheadListings;
 }

@@ -2,6 +2,7 @@
 // targets only; not installed.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 #include <hl/platform/os2.h>
@@ -21,12 +22,26 @@ void SetSearchSettleSeconds(int seconds);
 // (true), as a host without threads would, or lets it have them (false).
 void RefuseReadAheadThreads(bool refuse);
 
+// Makes a walk's read-ahead start at the walk's first directory (true)
+// rather than once the walk has listed READ_AHEAD_START_ENTRIES entries
+// (false, as shipped), so that small trees show its workers.
+void StartReadAheadAtOnce(bool atOnce);
+
 // Worker threads of the read-ahead running now, or of the last one begun
 // (0 when the last walk read alone).
 int ReadAheadWorkers();
 
-// Records made so far from status reads that the read-ahead made.
+// The most bytes a read-ahead has held at once since the last reset, and
+// the most levels below a walk's top at which it opened a directory;
+// ResetReadAheadPeaks sets both to 0.
+size_t ReadAheadPeakBytes();
+size_t ReadAheadDeepest();
+void ResetReadAheadPeaks();
+
+// Records made so far from status reads that the read-ahead made, and
+// searches served so far from a read-ahead's listing in place of the host's.
 unsigned long ReadAheadRecords();
+unsigned long ReadAheadListingsServed();
 
 // Status system calls made so far by all searches and the read-ahead.
 unsigned long SearchStatusCalls();

@@ -1,7 +1,7 @@
 // The well-known objects, the Workplace Shell classes and object IDs.
 #include <cstring>
 
-#include <hl/platform/store/connection.h>
+#include <hl/platform/store/classes.h>
 
 namespace hl_internal::store {
 

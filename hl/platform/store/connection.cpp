@@ -1,35 +1,32 @@
-// The store's SQLite connections: how they are opened, how they wait for
-// other processes' locks, and what a file must hold to be the store.
+// The store's SQLite connections (connection.h): the one open-and-verify,
+// and how a call waits for other processes' locks.
 //
 // One SQLite database per user. It keeps a rollback journal
 // (journal_mode=DELETE): a reader then needs nothing but the database file
 // and a read lock on it, so that a query writes no file and needs no write
 // access to the folder; a writer's journal lives only while its transaction
-// does. synchronous stays FULL, which a rollback journal needs to survive a
-// power cut as well as a killed process.
+// does. A connection that writes runs with synchronous=EXTRA: FULL's syncs
+// of the journal and the file, and the folder synced after the journal's
+// deletion, which is the commit.
 //
 // Every wait for another process's lock (a read lock, BEGIN IMMEDIATE, the
 // commit's exclusive lock) is bounded by one clock per call: the busy
 // handler gives up kBusyTimeoutMs after the call began, whatever lock the
-// other process holds and however often SQLite asks. Every writing
-// transaction is BEGIN IMMEDIATE so that it waits for the write lock at its
-// start instead of failing when it upgrades.
+// other process holds and however often SQLite asks.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include <hl/platform/store/connection.h>
-#include <hl/platform/store/store.h>
+#include <hl/platform/store/statement.h>
+#include <hl/platform/store/vfs.h>
 
 namespace hl_internal::store {
 namespace {
@@ -62,227 +59,134 @@ int OnBusy(void*, int tries) {
     return 1;
 }
 
-// The store's tables, as SQLite keeps their text in sqlite_schema.
-const char* const kCounters = R"sql(CREATE TABLE counters(
-    name TEXT PRIMARY KEY,
-    next INTEGER NOT NULL) WITHOUT ROWID)sql";
-const char* const kObjects = R"sql(CREATE TABLE objects(
-    handle    INTEGER PRIMARY KEY,
-    object_id TEXT UNIQUE,
-    class     TEXT NOT NULL,
-    title     TEXT NOT NULL,
-    location  TEXT NOT NULL))sql";
-const char* const kSettings = R"sql(CREATE TABLE settings(
-    handle INTEGER NOT NULL REFERENCES objects(handle) ON DELETE CASCADE,
-    key    TEXT NOT NULL,
-    value  TEXT NOT NULL,
-    PRIMARY KEY(handle, key)) WITHOUT ROWID)sql";
-
-// What Examine finds in the store's schema: its entries, sorted, and the
-// text of its tables by name.
-const char* const kEntries =
-    "index:sqlite_autoindex_objects_1 table:counters table:objects table:settings";
-std::string Tables() {
-    return std::string(kCounters) + ";" + kObjects + ";" + kSettings;
-}
-
-// Reads one integer pragma into `*value`: SQLite's result.
-int ReadPragma(sqlite3* db, const char* sql, long long* value) {
-    Statement read(db, sql);
-    const int rc = read.ok() ? read.step() : sqlite3_extended_errcode(db);
-    if (rc == SQLITE_ROW) *value = read.intColumn(0);
-    return rc;
-}
-
 } // namespace
 
-// Simple statements, each cheap to prepare: a query of sqlite_schema that
-// sorts and joins would cost more than the change it guards.
-Verdict Examine(sqlite3* db, const std::string& path, int* rc) {
-    long long version = 0, id = 0;
-    std::vector<std::string> names;
-    std::map<std::string, std::string> tables;
-    *rc = ReadPragma(db, "PRAGMA user_version", &version);
-    if (*rc == SQLITE_ROW) *rc = ReadPragma(db, "PRAGMA application_id", &id);
-    if (*rc == SQLITE_ROW) {
-        Statement schema(db, "SELECT type, name, sql FROM sqlite_schema");
-        *rc = schema.ok() ? schema.step() : sqlite3_extended_errcode(db);
-        for (; *rc == SQLITE_ROW; *rc = schema.step()) {
-            const std::string type = schema.textColumn(0), name = schema.textColumn(1);
-            names.push_back(type + ":" + name);
-            if (type == "table") tables[name] = schema.textColumn(2);
-        }
-    }
-    if (*rc != SQLITE_DONE) {
-        FaultOfStore(db, path, false);
-        return Verdict::kFault;
-    }
-    *rc = SQLITE_OK;
-    std::sort(names.begin(), names.end());
-    std::string entries, text;
-    for (const std::string& n : names)
-        entries += (entries.empty() ? "" : " ") + n;
-    for (const auto& [name, sql] : tables)
-        text += (text.empty() ? "" : ";") + sql;
-    auto refuse = [&](StoreProblem problem, const std::string& what) {
-        SetFault(problem, path, what);
-        return Verdict::kFault;
-    };
-    if (id != 0 && id != kApplicationId)
-        return refuse(StoreProblem::kNotAStore,
-                      "another program's database (application id " + std::to_string(id) + ")");
-    if (version == 0 && entries.empty()) return Verdict::kEmpty;
-    if (version == 0)
-        return refuse(StoreProblem::kNotAStore, "its tables are not the desktop store's");
-    if (version > kSchemaVersion)
-        return refuse(StoreProblem::kNewerVersion, "schema version " + std::to_string(version));
-    if (version != kSchemaVersion)
-        return refuse(StoreProblem::kNotAStore,
-                      "a database of schema version " + std::to_string(version));
-    if (entries != kEntries || text != Tables())
-        return refuse(StoreProblem::kNotAStore, "its tables are not the desktop store's");
-    return id == 0 ? Verdict::kAdopt : Verdict::kStore;
-}
-
-bool FillIn(sqlite3* db) {
-    for (const char* table : {kObjects, kSettings, kCounters})
-        if (!Exec(db, table)) return false;
-    if (!Exec(db, "INSERT INTO counters VALUES('abstract', 131073), ('filesystem', 196609)"))
-        return false;
-    Statement seed(db, "INSERT OR IGNORE INTO objects(handle, object_id, class, title, "
-                       "location) VALUES(?1, ?2, ?3, ?4, ?5)");
-    if (!seed.ok()) return false;
-    for (const WellKnown& w : kWellKnown) {
-        seed.bind(1, static_cast<long long>(w.handle))
-            .bind(2, w.objectId)
-            .bind(3, w.className)
-            .bind(4, w.title)
-            .bind(5, w.location);
-        if (seed.step() != SQLITE_DONE) return false;
-        seed.reset();
-    }
-    const std::string mark = "PRAGMA application_id=" + std::to_string(kApplicationId) +
-                             "; PRAGMA user_version=" + std::to_string(kSchemaVersion);
-    return Exec(db, mark.c_str());
-}
-
-bool HeaderVerdict(const std::string& file, Verdict* verdict) {
-    auto refuse = [&](StoreProblem problem, const std::string& what) {
-        SetFault(problem, file, what);
-        *verdict = Verdict::kFault;
-        return true;
-    };
-    struct stat st;
-    if (lstat((file + "-wal").c_str(), &st) == 0)
-        return refuse(StoreProblem::kNotAStore,
-                      "a database kept in WAL mode, which the desktop store never is");
-    // With a journal beside it the header may be a writer's, half written.
-    if (lstat((file + "-journal").c_str(), &st) == 0) return false;
-    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false; // SQLite's open then says why
-    unsigned char h[100];
-    const bool whole = pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
-    close(fd);
-    if (!whole) return false;
-    if (std::memcmp(h, "SQLite format 3", 16) != 0)
-        return refuse(StoreProblem::kNotAStore, "not an SQLite database");
-    if (h[18] == 2 || h[19] == 2)
-        return refuse(StoreProblem::kNotAStore,
-                      "a database kept in WAL mode, which the desktop store never is");
-    auto word = [&](int at) {
-        return static_cast<int32_t>(static_cast<uint32_t>(h[at]) << 24 | h[at + 1] << 16 |
-                                    h[at + 2] << 8 | h[at + 3]);
-    };
-    const int32_t version = word(60), id = word(68);
-    if (id != 0 && id != kApplicationId)
-        return refuse(StoreProblem::kNotAStore,
-                      "another program's database (application id " + std::to_string(id) + ")");
-    if (version > kSchemaVersion)
-        return refuse(StoreProblem::kNewerVersion, "schema version " + std::to_string(version));
-    if (version < 0)
-        return refuse(StoreProblem::kNotAStore,
-                      "a database of schema version " + std::to_string(version));
-    if (version == 0) return false; // nothing committed yet, or another program's tables
-    *verdict = id == 0 ? Verdict::kAdopt : Verdict::kStore;
-    return true;
-}
-
-bool Exec(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-void BeginCall() {
+void StartWaitClock() {
     g_waitEnds = Clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
-    SetFault(StoreProblem::kNone, std::string(), std::string());
 }
 
-sqlite3* Open(const std::string& path, int flags) {
-    sqlite3* db = nullptr;
-    // `path` starts with "/" or "./" (Locate): never "file:", so no build of
-    // SQLite takes it as a URI.
-    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                        nullptr) == SQLITE_OK)
-        return db;
-    sqlite3_close_v2(db);
-    return nullptr;
-}
-
-void Configure(sqlite3* db) {
-    sqlite3_busy_handler(db, OnBusy, nullptr);
-    sqlite3_extended_result_codes(db, 1);
-}
-
-Statement::Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
+Failure Connection::Open(const Place& place, bool writing, bool* empty) {
+    Close();
+    if (empty != nullptr) *empty = false;
+    folder_.reset(dup(place.folder.get()));
+    name_ = place.name;
+    file_ = place.file;
+    folderRule_ = place.folderRule;
+    if (!folder_.valid())
+        return Refusal(StoreProblem::kCannotWrite, file_, "no descriptor left", writing);
+    fd_.reset(openat(folder_.get(), name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd_.valid() || fstat(fd_.get(), &st_) != 0) {
+        if (!writing && (errno == ENOENT || errno == ELOOP)) {
+            if (empty != nullptr) *empty = errno == ENOENT;
+            if (errno == ENOENT) return Failure{};
+        }
+        return Refusal(StoreProblem::kBadPath, file_, "the file changed while it was opened",
+                       writing);
     }
+    if (!writing && (!S_ISREG(st_.st_mode) || st_.st_size == 0)) {
+        if (empty != nullptr) *empty = true; // no store can be there, or nothing committed yet
+        Close();
+        return Failure{};
+    }
+    const uid_t owner = st_.st_uid;
+    if (Failure bad =
+            CheckFile(st_, file_, writing ? static_cast<long>(geteuid()) : -1L, writing, false);
+        !bad.ok())
+        return bad;
+    // The files SQLite looks for beside it, by name: a first look that
+    // gives the reason early; the VFS checks what SQLite opens.
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+        struct stat st;
+        const std::string name = name_ + side;
+        if (fstatat(folder_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (Failure bad = CheckFile(st, file_ + side, static_cast<long>(owner), writing, true);
+            !bad.ok())
+            return bad;
+        if (side[1] != 'j')
+            return Refusal(StoreProblem::kNotAStore, file_,
+                           "a database kept in WAL mode, which the desktop store never is",
+                           writing);
+    }
+    return OpenSqlite(writing);
 }
 
-Statement::~Statement() {
-    sqlite3_finalize(stmt_);
+Failure Connection::Reopen(bool writing) {
+    if (db_ != nullptr) sqlite3_close_v2(db_);
+    db_ = nullptr;
+    Unbind(vfsName_);
+    vfsName_.clear();
+    if (writing && st_.st_uid != geteuid())
+        return Refusal(StoreProblem::kNeedsRecovery, file_, "the file is another user's", false);
+    return OpenSqlite(writing);
 }
 
-Statement& Statement::bind(int index, const std::string& text) {
-    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    return *this;
+Failure Connection::OpenSqlite(bool writing) {
+    writing_ = writing;
+    VfsFiles files;
+    files.folder = folder_.get();
+    files.file = fd_.get();
+    files.name = name_;
+    files.path = file_;
+    files.owner = st_.st_uid;
+    files.writing = writing;
+    const char* vfs = VfsName();
+    vfsName_ = Bind(files);
+    if (vfsName_.empty())
+        return Refusal(StoreProblem::kCannotWrite, file_, "too many connections", writing);
+    const int flags =
+        (writing ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(vfsName_.c_str(), &db_, flags, vfs) != SQLITE_OK) {
+        // The host's own reason for the open that failed ("Permission
+        // denied"), when the host gave one.
+        const StoreFault refused = Refused(vfsName_);
+        Failure f = FromSqlite(db_, file_, writing, refused);
+        if ((f.fault.problem == StoreProblem::kUnreadable ||
+             f.fault.problem == StoreProblem::kCannotWrite) &&
+            refused.problem == StoreProblem::kNone &&
+            (db_ == nullptr || sqlite3_system_errno(db_) == 0))
+            f = Refusal(f.fault.problem, file_, "SQLite cannot open it", writing);
+        Close();
+        return f;
+    }
+    if (writing && sqlite3_db_readonly(db_, "main") == 1) {
+        Close();
+        return Refusal(StoreProblem::kCannotWrite, file_, "the user may not write the file", true);
+    }
+    sqlite3_busy_handler(db_, OnBusy, nullptr);
+    sqlite3_extended_result_codes(db_, 1);
+    // A replaced object's settings go with it; the folder is synced after
+    // the journal's deletion.
+    if (writing) Exec(db_, "PRAGMA foreign_keys=ON; PRAGMA synchronous=EXTRA");
+    return Failure{};
 }
 
-Statement& Statement::bind(int index, long long value) {
-    sqlite3_bind_int64(stmt_, index, value);
-    return *this;
+void Connection::Close() {
+    if (db_ != nullptr) sqlite3_close_v2(db_);
+    db_ = nullptr;
+    if (!vfsName_.empty()) Unbind(vfsName_);
+    vfsName_.clear();
+    fd_.reset();
+    folder_.reset();
 }
 
-Statement& Statement::bindNull(int index) {
-    sqlite3_bind_null(stmt_, index);
-    return *this;
+Failure Connection::Resolve(const Failure& failure) const {
+    if (!failure.fromSqlite) return failure;
+    Failure f = FromSqlite(db_, file_, writing_, Refused(vfsName_));
+    return f;
 }
 
-int Statement::step() {
-    return stmt_ ? sqlite3_step(stmt_) : SQLITE_MISUSE;
+bool Connection::Holds(const std::string& storePath) const {
+    struct stat st;
+    return db_ != nullptr && storePath == storePath_ && stat(storePath.c_str(), &st) == 0 &&
+           st.st_dev == st_.st_dev && st.st_ino == st_.st_ino;
 }
 
-long long Statement::intColumn(int index) {
-    return sqlite3_column_int64(stmt_, index);
-}
-
-std::string Statement::textColumn(int index) {
-    const unsigned char* t = sqlite3_column_text(stmt_, index);
-    int n = sqlite3_column_bytes(stmt_, index);
-    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(n))
-             : std::string();
-}
-
-std::string_view Statement::textView(int index) {
-    const unsigned char* t = sqlite3_column_text(stmt_, index);
-    const int n = sqlite3_column_bytes(stmt_, index);
-    return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(n))
-             : std::string_view();
-}
-
-void Statement::reset() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
+bool Connection::Header(unsigned char (&header)[100]) const {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        file == nullptr || file->pMethods == nullptr)
+        return false;
+    return file->pMethods->xRead(file, header, sizeof header, 0) == SQLITE_OK;
 }
 
 } // namespace hl_internal::store

@@ -7,11 +7,10 @@
 
 #include <hl/platform/store/connection.h>
 #include <hl/platform/store/state.h>
+#include <hl/platform/store/statement.h>
 #include <hl/platform/store/store.h>
 
-using hl_internal::store::Fail;
-using hl_internal::store::ObjectState;
-using hl_internal::store::Statement;
+using namespace hl_internal::store;
 
 namespace {
 
@@ -56,9 +55,9 @@ bool ShadowsOf(sqlite3* db, const std::set<std::string>& names, const std::set<H
 } // namespace
 
 BOOL WinDestroyObject(HOBJECT hObject) {
-    hl_internal::store::BeginCall();
-    if (hObject == 0) return Fail(WPERR_OBJECT_NOT_FOUND);
-    const bool committed = hl_internal::store::Change([&](sqlite3* db) {
+    BeginCall();
+    if (hObject == 0) return Report(Request(WPERR_OBJECT_NOT_FOUND)) ? TRUE_ : FALSE_;
+    const Failure failure = Change([&](sqlite3* db) -> Failure {
         // The object, what its folders hold, and the shadows of all of them.
         std::vector<HOBJECT> pending{hObject}, doomed;
         std::set<HOBJECT> seen{hObject}, followers; // followers: shadows of doomed objects
@@ -68,22 +67,21 @@ BOOL WinDestroyObject(HOBJECT hObject) {
                 const HOBJECT h = pending.back();
                 pending.pop_back();
                 ObjectState s;
-                if (!hl_internal::store::ReadExisting(db, h, &s)) return false;
-                if (!followers.count(h) && (hl_internal::store::IsWellKnown(s) ||
-                                            hl_internal::store::Marked(s, "NODELETE")))
-                    return Fail(WPERR_PROTECTED_CLASS);
+                if (Failure f = ReadExisting(db, h, &s); !f.ok()) return f;
+                if (!followers.count(h) && (IsWellKnown(s) || Marked(s, "NODELETE")))
+                    return Request(WPERR_PROTECTED_CLASS);
                 doomed.push_back(h);
                 names.insert(std::to_string(h));
                 if (!s.objectId.empty()) {
                     names.insert(s.objectId);
                     std::vector<HOBJECT> inside;
-                    if (!Contents(db, s.objectId, inside)) return false;
+                    if (!Contents(db, s.objectId, inside)) return OfSqlite();
                     for (HOBJECT c : inside)
                         if (seen.insert(c).second) pending.push_back(c);
                 }
             }
             std::vector<HOBJECT> shadows;
-            if (!ShadowsOf(db, names, seen, shadows)) return false;
+            if (!ShadowsOf(db, names, seen, shadows)) return OfSqlite();
             names.clear();
             for (HOBJECT h : shadows)
                 if (seen.insert(h).second) {
@@ -92,8 +90,8 @@ BOOL WinDestroyObject(HOBJECT hObject) {
                 }
         }
         for (HOBJECT h : doomed)
-            if (!Delete(db, h)) return false;
-        return true;
+            if (!Delete(db, h)) return OfSqlite();
+        return Failure{};
     });
-    return committed ? TRUE_ : FALSE_;
+    return Report(failure) ? TRUE_ : FALSE_;
 }

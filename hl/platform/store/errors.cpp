@@ -1,14 +1,15 @@
 // WinGetLastError and LastStoreFault: why the last object service call
-// failed.
+// failed, set only through Report by the entry points; and the Failure
+// values the store's steps return.
 #include <cerrno>
 #include <cstring>
 
 #include <hl/platform/store/connection.h>
+#include <hl/platform/store/fault.h>
 
 namespace {
 
 ERRORID g_lastError = 0;
-unsigned g_failures = 0;
 hl_internal::store::StoreFault g_fault;
 
 bool IsBusy(int result) {
@@ -29,67 +30,82 @@ const StoreFault& LastStoreFault() {
     return g_fault;
 }
 
-void SetFault(StoreProblem problem, const std::string& path, const std::string& detail) {
-    g_fault.problem = problem;
-    g_fault.path = path;
-    g_fault.detail = detail;
+void BeginCall() {
+    StartWaitClock();
+    g_fault = StoreFault{};
 }
 
-bool Fail(ULONG wperr) {
-    g_lastError = SEVERITY_ERROR << 16 | (wperr & 0xFFFF);
-    ++g_failures;
+bool Report(const Failure& failure) {
+    if (failure.ok()) return true;
+    g_lastError = SEVERITY_ERROR << 16 | (failure.wperr & 0xFFFF);
+    g_fault = failure.fault;
     return false;
-}
-
-unsigned FailureCount() {
-    return g_failures;
 }
 
 // The number follows the fault, so that a query and a change that meet the
 // same store fail alike.
-bool FailOnFault(bool writing) {
-    switch (g_fault.problem) {
+ULONG ErrorFor(StoreProblem problem, bool writing) {
+    switch (problem) {
     case StoreProblem::kBusy:
-        return Fail(WPERR_SEMAPHORE_ERROR);
+        return WPERR_SEMAPHORE_ERROR;
     case StoreProblem::kUnreadable:
     case StoreProblem::kDamaged:
     case StoreProblem::kNeedsRecovery:
     case StoreProblem::kNotAStore:
     case StoreProblem::kNewerVersion:
     case StoreProblem::kUntrusted:
-        return Fail(WPERR_OBJWORD_LOCATION);
+        return WPERR_OBJWORD_LOCATION;
     case StoreProblem::kBadPath:
     case StoreProblem::kNoPlace:
     case StoreProblem::kHandlesExhausted:
     case StoreProblem::kTooLarge:
     case StoreProblem::kCannotWrite:
-        return Fail(WPERR_INI_FILE_WRITE);
+        return WPERR_INI_FILE_WRITE;
     case StoreProblem::kNone:
         break;
     }
-    return Fail(writing ? WPERR_INI_FILE_WRITE : WPERR_OBJWORD_LOCATION);
+    return writing ? WPERR_INI_FILE_WRITE : WPERR_OBJWORD_LOCATION;
 }
 
-// The fault an SQLite result stands for. The system's errno of the failed
-// call, when there was one, says more than SQLite's code.
-void FaultOfStore(sqlite3* db, const std::string& path, bool writing) {
+Failure Request(ULONG wperr) {
+    Failure f;
+    f.wperr = wperr;
+    return f;
+}
+
+Failure Refusal(StoreProblem problem, const std::string& path, const std::string& detail,
+                bool writing) {
+    Failure f;
+    f.wperr = ErrorFor(problem, writing);
+    f.fault = StoreFault{problem, path, detail};
+    return f;
+}
+
+Failure OfSqlite() {
+    Failure f;
+    f.fromSqlite = true;
+    return f;
+}
+
+bool NeedsRollback(int rc) {
+    return rc == SQLITE_READONLY_ROLLBACK || rc == SQLITE_READONLY_RECOVERY ||
+           rc == SQLITE_READONLY_CANTINIT;
+}
+
+// The system's errno of the failed call, when there was one, says more than
+// SQLite's code.
+Failure FromSqlite(sqlite3* db, const std::string& path, bool writing, const StoreFault& refused) {
+    if (refused.problem != StoreProblem::kNone)
+        return Refusal(refused.problem, refused.path, refused.detail, writing);
     const int rc = db != nullptr ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
     const int os = db != nullptr ? sqlite3_system_errno(db) : 0;
     const std::string why = os != 0 ? std::strerror(os) : sqlite3_errstr(rc);
     StoreProblem problem = writing ? StoreProblem::kCannotWrite : StoreProblem::kUnreadable;
     switch (rc & 0xFF) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        problem = StoreProblem::kBusy;
-        break;
     case SQLITE_READONLY:
-        if (rc == SQLITE_READONLY_ROLLBACK || rc == SQLITE_READONLY_RECOVERY ||
-            rc == SQLITE_READONLY_CANTINIT)
-            problem = StoreProblem::kNeedsRecovery;
+        if (NeedsRollback(rc)) problem = StoreProblem::kNeedsRecovery;
         break;
     case SQLITE_NOTADB:
-        problem = StoreProblem::kNotAStore;
-        break;
     case SQLITE_ERROR: // a statement the schema cannot take: a column missing
         problem = StoreProblem::kNotAStore;
         break;
@@ -113,12 +129,7 @@ void FaultOfStore(sqlite3* db, const std::string& path, bool writing) {
     else if (problem == StoreProblem::kNotAStore)
         detail = (rc & 0xFF) == SQLITE_ERROR ? "its tables are not the desktop store's"
                                              : "not an SQLite database";
-    SetFault(problem, path, detail);
-}
-
-bool FailOnStore(sqlite3* db, const std::string& path, bool writing) {
-    FaultOfStore(db, path, writing);
-    return FailOnFault(writing);
+    return Refusal(problem, path, detail, writing);
 }
 
 } // namespace hl_internal::store

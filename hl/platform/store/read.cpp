@@ -1,117 +1,141 @@
-// The store's reading connection: what a query opens, and what it answers
-// when there is nothing it can read.
+// The store as a query reads it (connection.h's Read).
 //
 // A query needs read access to the database file only. It opens it
 // read-only, takes SQLite's read lock on it and nothing else: with the
 // rollback journal the store keeps, no journal, WAL or shared-memory file is
 // created, and the folder of the store stays as it was, writable or not.
-// Before SQLite opens the path, it is walked (Locate) and checked to be a
-// regular file, so that a FIFO, a socket, a device or a directory is never
-// opened (an open of a FIFO for reading would wait for a writer), and so
-// are the files SQLite looks for beside it. A path that cannot hold a file
-// (a file on the way, longer than the host takes) has no store either.
+// The path is walked (Locate) and the file checked by descriptor before
+// SQLite has it (Connection::Open), so that a FIFO, a socket, a device or a
+// directory is never opened for reading (no open waits for a peer). A path
+// that cannot hold a file (a file on the way, longer than the host takes)
+// has no store either.
+//
+// The header tells at once that the file is the store as the store makes
+// it; anything else (1.0.0's store without the application id, an altered
+// schema) is examined as a change examines it.
 //
 // The connection is kept for the process's later calls as long as the file
 // at the store's path is the one it has open (device and inode, one stat a
 // call); a file replaced or deleted meanwhile is let go.
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <hl/platform/store/connection.h>
-#include <hl/platform/store/store.h>
+#include <hl/platform/store/schema.h>
+#include <hl/platform/store/statement.h>
 
 namespace hl_internal::store {
 namespace {
 
-KeptConnection g_reader;
+Connection g_reader;
 
-// The connection kept from an earlier call, when the file at `path` is
-// still the one it has open and no journal is beside it (a writer's, or a
-// killed writer's that this process may have to recover: the whole way of
-// ReadConnection then looks); otherwise it is closed. Sets `*fault` when
-// the files beside it are no longer to be trusted.
-sqlite3* Kept(const std::string& path, bool* fault) {
-    if (g_reader.db == nullptr) return nullptr;
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && g_reader.Holds(path, st)) {
-        struct stat journal;
-        if (!SideFilesTrusted(g_reader.file, st.st_uid))
-            *fault = true;
-        else if (lstat((g_reader.file + "-journal").c_str(), &journal) != 0)
-            return g_reader.db;
+// True when the process may roll the store's hot journal back: the folder
+// rule holds, the file is the user's, and the user may write it and its
+// folder.
+bool MayRecover(const Connection& c) {
+    return c.folderRuleHolds() && c.status().st_uid == geteuid() &&
+           faccessat(c.folder(), c.name().c_str(), W_OK, AT_EACCESS) == 0 &&
+           faccessat(c.folder(), ".", W_OK, AT_EACCESS) == 0;
+}
+
+bool NeedsRecovery(const Connection& c, const Failure& f) {
+    return f.fromSqlite ? NeedsRollback(sqlite3_extended_errcode(c.db()))
+                        : f.fault.problem == StoreProblem::kNeedsRecovery;
+}
+
+// Opened for writing, SQLite rolls the journal back on the first read; the
+// connection then stays a writing one for the rest of the process.
+Failure Recover(Connection& c) {
+    if (!MayRecover(c)) {
+        Failure f = Refusal(StoreProblem::kNeedsRecovery, c.file(),
+                            "a killed writer's journal waits to be rolled back by a user who may "
+                            "write the store and its folder",
+                            false);
+        if (c.status().st_uid == geteuid() && !c.folderRuleHolds())
+            f.fault.detail += " (" + c.folderRule().path + ": " + c.folderRule().detail + ")";
+        return f;
     }
-    g_reader.Close();
-    return nullptr;
+    return c.Reopen(true);
+}
+
+// Opens the store at `path` into g_reader: *none when there is none.
+Failure OpenReader(const std::string& path, bool* none) {
+    Place place;
+    if (Failure f = Locate(path, false, place); !f.ok()) {
+        // A path the host cannot take, or with a file on the way, holds no store.
+        *none = f.fault.problem == StoreProblem::kBadPath;
+        return *none ? Failure{} : f;
+    }
+    if (!place.exists || !S_ISREG(place.st.st_mode) || place.st.st_size == 0) {
+        *none = true; // no store can be there, or one whose creator committed nothing
+        return Failure{};
+    }
+    if (Failure f = g_reader.Open(place, false, none); !f.ok() || *none) return f;
+    g_reader.SetStorePath(path);
+    return Failure{};
+}
+
+// Says whether the open store is the store (Examine when the header cannot
+// tell): *none for a store whose creator committed nothing.
+Failure Verify(Connection& c, bool* none) {
+    unsigned char header[100];
+    if (c.Header(header) && HeaderShowsTheStore(header)) return Failure{};
+    Failure f;
+    const Verdict verdict = Examine(c.db(), c.file(), false, &f);
+    *none = verdict == Verdict::kEmpty;
+    return c.Resolve(f);
+}
+
+// Runs `body` in one read transaction on `c`, so that all it reads is the
+// store as one commit left it, whatever other processes change meanwhile.
+Failure InOneRead(Connection& c, const std::function<Failure(sqlite3* db)>& body) {
+    sqlite3* db = c.db();
+    if (!Exec(db, "BEGIN")) return c.Resolve(OfSqlite());
+    Failure f = c.Resolve(body(db));
+    if (f.ok() && !Exec(db, "COMMIT")) f = c.Resolve(OfSqlite());
+    if (sqlite3_get_autocommit(db) == 0) Exec(db, "ROLLBACK");
+    return f;
 }
 
 } // namespace
 
-sqlite3* ReadConnection(bool* none) {
-    BeginCall();
-    *none = false;
+Failure Read(const std::function<Failure(sqlite3* db)>& body) {
     const std::string path = StorePath();
-    if (path.empty()) {
-        *none = true;
-        return nullptr;
-    }
-    bool fault = false;
-    if (sqlite3* db = Kept(path, &fault); db != nullptr || fault) {
-        if (fault) FailOnFault(false);
-        return db;
-    }
-    Place place;
-    if (!Locate(path, place)) {
-        // A path the host cannot take, or with a file on the way, holds no store.
-        *none = LastStoreFault().problem == StoreProblem::kBadPath;
-        if (!*none) FailOnFault(false);
-        return nullptr;
-    }
-    if (!place.exists || !S_ISREG(place.st.st_mode) || place.st.st_size == 0) {
-        *none = true; // no store can be there, or one whose creator committed nothing
-        return nullptr;
-    }
-    if (!SideFilesTrusted(place.file, place.st.st_uid)) {
-        FailOnFault(false);
-        return nullptr;
-    }
-    // Without a journal the header is the committed one and tells at once
-    // whether the file is the store; otherwise SQLite reads it under its lock.
-    Verdict verdict = Verdict::kFault;
-    const bool examined = HeaderVerdict(place.file, &verdict);
-    if (examined && verdict == Verdict::kFault) {
-        FailOnFault(false);
-        return nullptr;
-    }
-    sqlite3* db = Open(place.file, SQLITE_OPEN_READONLY);
-    if (db == nullptr) {
-        SetFault(StoreProblem::kUnreadable, place.file, WhyNotOpened(place.file, false));
-        FailOnFault(false);
-        return nullptr;
-    }
-    Configure(db);
-    int rc = SQLITE_OK;
-    if (!examined) verdict = Examine(db, place.file, &rc);
-    if (verdict == Verdict::kFault && LastStoreFault().problem == StoreProblem::kNeedsRecovery &&
-        MayRecover(place)) {
-        // Opened for writing, SQLite rolls the journal back on the first read.
-        sqlite3_close_v2(db);
-        db = Open(place.file, SQLITE_OPEN_READWRITE);
-        if (db != nullptr) {
-            Configure(db);
-            verdict = Examine(db, place.file, &rc);
+    if (path.empty()) return body(nullptr);
+    const bool kept = g_reader.Holds(path);
+    bool none = false;
+    if (!kept) {
+        g_reader.Close();
+        if (Failure f = OpenReader(path, &none); !f.ok() || none) {
+            g_reader.Close();
+            return f.ok() ? body(nullptr) : f;
         }
     }
-    if (db == nullptr || verdict == Verdict::kFault || verdict == Verdict::kEmpty) {
-        if (db != nullptr) sqlite3_close_v2(db);
-        if (db != nullptr && verdict == Verdict::kEmpty)
-            *none = true;
-        else
-            FailOnFault(false);
-        return nullptr;
+    // A hot journal may turn up at any statement: the way of recovery is
+    // taken once, and the call answers from the committed state.
+    bool recovered = g_reader.writing();
+    bool verified = kept;
+    for (;;) {
+        Failure f = verified ? Failure{} : Verify(g_reader, &none);
+        if (f.ok() && none) {
+            g_reader.Close();
+            return body(nullptr);
+        }
+        if (f.ok()) f = InOneRead(g_reader, body);
+        if (f.ok() || recovered || !NeedsRecovery(g_reader, f)) {
+            if (!f.ok() && f.fault.problem != StoreProblem::kNone) g_reader.Close();
+            return f;
+        }
+        recovered = true;
+        verified = false;
+        if (Failure r = Recover(g_reader); !r.ok()) {
+            g_reader.Close();
+            return r;
+        }
+        g_reader.SetStorePath(path);
     }
-    g_reader = KeptConnection{path, place.file, place.st.st_dev, place.st.st_ino, db};
-    return db;
 }
 
 } // namespace hl_internal::store

@@ -26,8 +26,10 @@
 #include <sys/stat.h>
 
 #include <hl/platform/drives/drives.h>
+#include <hl/platform/store/classes.h>
 #include <hl/platform/store/connection.h>
 #include <hl/platform/store/state.h>
+#include <hl/platform/store/statement.h>
 #include <hl/platform/store/store.h>
 
 namespace hl_internal::store {
@@ -130,16 +132,17 @@ bool OnlyWellKnown(sqlite3* db, bool* error) {
 bool RestoreSnapshot(const StoreSnapshot& snapshot) {
     BeginCall();
     std::map<std::string, HOBJECT> next;
-    if (!Whole(snapshot, next)) return Fail(WPERR_INVALID_BUFFER);
-    return Change([&](sqlite3* db) {
+    if (!Whole(snapshot, next)) return Report(Request(WPERR_INVALID_BUFFER));
+    return Report(Change([&](sqlite3* db) -> Failure {
         bool error = false;
-        if (!OnlyWellKnown(db, &error)) return error ? false : Fail(WPERR_ALREADY_EXISTS);
-        if (!Exec(db, "DELETE FROM settings") || !Exec(db, "DELETE FROM objects")) return false;
+        if (!OnlyWellKnown(db, &error)) return error ? OfSqlite() : Request(WPERR_ALREADY_EXISTS);
+        if (!Exec(db, "DELETE FROM settings") || !Exec(db, "DELETE FROM objects"))
+            return OfSqlite();
         Statement object(db, "INSERT INTO objects(handle, object_id, class, title, location) "
                              "VALUES(?1, ?2, ?3, ?4, ?5)");
         Statement put(db, "INSERT INTO settings(handle, key, value) VALUES(?1, ?2, ?3)");
         Statement counter(db, "UPDATE counters SET next = MAX(next, ?1) WHERE name = ?2");
-        if (!object.ok() || !put.ok() || !counter.ok()) return false;
+        if (!object.ok() || !put.ok() || !counter.ok()) return OfSqlite();
         for (const ObjectState& o : snapshot.objects) {
             object.bind(1, static_cast<long long>(o.handle));
             if (o.objectId.empty())
@@ -147,21 +150,21 @@ bool RestoreSnapshot(const StoreSnapshot& snapshot) {
             else
                 object.bind(2, o.objectId);
             object.bind(3, o.className).bind(4, o.title).bind(5, o.location);
-            if (object.step() != SQLITE_DONE) return false;
+            if (object.step() != SQLITE_DONE) return OfSqlite();
             object.reset();
             for (const auto& [key, value] : o.settings) {
                 put.bind(1, static_cast<long long>(o.handle)).bind(2, key).bind(3, value);
-                if (put.step() != SQLITE_DONE) return false;
+                if (put.step() != SQLITE_DONE) return OfSqlite();
                 put.reset();
             }
         }
         for (const auto& [name, value] : next) {
             counter.bind(1, static_cast<long long>(value)).bind(2, name);
-            if (counter.step() != SQLITE_DONE) return false;
+            if (counter.step() != SQLITE_DONE) return OfSqlite();
             counter.reset();
         }
-        return true;
-    });
+        return Failure{};
+    }));
 }
 
 } // namespace hl_internal::store

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include <hl/platform/os2.h>
-#include <hl/platform/store/connection.h>
+#include <hl/platform/store/classes.h>
 #include <hl/platform/store/store.h>
 
 namespace {

@@ -16,6 +16,8 @@ struct sqlite3;
 
 namespace hl_internal::store {
 
+struct Failure; // fault.h
+
 // One object as the store holds it.
 struct ObjectState {
     HOBJECT handle = 0;
@@ -88,12 +90,12 @@ bool RestoreSnapshot(const StoreSnapshot& snapshot);
 // false, with WPERR_INVALID_BUFFER and no store fault.
 bool RefuseBuffer();
 
-// Inside a transaction on `db`: reads object `handle` into `*state`. False
-// on a store error; `*found` says whether the object exists.
-bool ReadState(sqlite3* db, HOBJECT handle, ObjectState* state, bool* found);
-// The same, false with WPERR_OBJECT_NOT_FOUND recorded when there is no
-// such object.
-bool ReadExisting(sqlite3* db, HOBJECT handle, ObjectState* state);
+// Inside a transaction on `db`: reads object `handle` into `*state`; a
+// failure only on a store error; `*found` says whether the object exists.
+Failure ReadState(sqlite3* db, HOBJECT handle, ObjectState* state, bool* found);
+// The same, failing with WPERR_OBJECT_NOT_FOUND when there is no such
+// object.
+Failure ReadExisting(sqlite3* db, HOBJECT handle, ObjectState* state);
 
 // True for one of the well-known objects (by handle).
 bool IsWellKnown(const ObjectState& state);
@@ -105,14 +107,14 @@ bool Marked(const ObjectState& state, const char* key);
 // (well-formed and free, as the caller has made sure). What named the old
 // ID follows it: the objects located in the folder stay in it, and the
 // shadows of the object keep pointing at it. Nothing is written when the ID
-// is the object's already. False on a store error.
-bool RenameObjectId(sqlite3* db, HOBJECT handle, const std::string& id);
+// is the object's already. A failure only on a store error.
+Failure RenameObjectId(sqlite3* db, HOBJECT handle, const std::string& id);
 
 // Inside a transaction on `db`: the next handle of the class's range
-// (file-system objects 0x30001 to 0x3FFFF, the others 0x20001 to 0x2FFFF),
-// counted up, never 0, never with a zero low byte, never one that was
-// handed out before. 0 when the range is used up (with the fault and
-// WPERR_INI_FILE_WRITE recorded) or on a store error.
-HOBJECT NextHandle(sqlite3* db, bool fileSystem);
+// (file-system objects 0x30001 to 0x3FFFF, the others 0x20001 to 0x2FFFF)
+// into `*handle`, counted up, never 0, never with a zero low byte, never
+// one that was handed out before. Fails when the range is used up
+// (kHandlesExhausted, WPERR_INI_FILE_WRITE) or on a store error.
+Failure NextHandle(sqlite3* db, bool fileSystem, HOBJECT* handle);
 
 } // namespace hl_internal::store

@@ -15,8 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include <hl/platform/store/classes.h>
 #include <hl/platform/store/connection.h>
 #include <hl/platform/store/state.h>
+#include <hl/platform/store/statement.h>
 #include <hl/platform/store/store.h>
 
 namespace hl_internal::store {
@@ -34,26 +36,6 @@ ObjectState FromWellKnown(const WellKnown& w) {
     s.objectId = w.objectId;
     s.location = w.location;
     return s;
-}
-
-// Runs `read` on the store in one read transaction. False with the fault
-// recorded when the store cannot be read; `*none` set (and `read` not run)
-// when there is no store.
-template <typename Read> bool InReadTransaction(bool* none, Read read) {
-    sqlite3* db = ReadConnection(none);
-    if (db == nullptr) return *none;
-    if (!Exec(db, "BEGIN")) return FailOnStore(db, StorePath(), false);
-    if (!read(db)) {
-        FailOnStore(db, StorePath(), false);
-        Exec(db, "ROLLBACK");
-        return false;
-    }
-    if (!Exec(db, "COMMIT")) {
-        FailOnStore(db, StorePath(), false);
-        Exec(db, "ROLLBACK");
-        return false;
-    }
-    return true;
 }
 
 // The objects of one read, their texts one after another in one buffer:
@@ -98,7 +80,7 @@ class Rows {
 };
 
 // Reads the objects (all, or those located in `*folder`) with their
-// settings, by handle, into `out`.
+// settings, by handle, into `out`: false on a store error.
 bool ReadObjects(sqlite3* db, const std::string* folder, Rows& out) {
     const char* countSql = folder == nullptr ? "SELECT COUNT(*) FROM objects"
                                              : "SELECT COUNT(*) FROM objects WHERE location = ?1";
@@ -314,14 +296,14 @@ bool ReadRows(sqlite3* db, const std::string* folder, RowBlocks& out) {
 
 } // namespace
 
-bool ReadState(sqlite3* db, HOBJECT handle, ObjectState* state, bool* found) {
+Failure ReadState(sqlite3* db, HOBJECT handle, ObjectState* state, bool* found) {
     *found = false;
     Statement object(db, "SELECT class, title, COALESCE(object_id, ''), location "
                          "FROM objects WHERE handle = ?1");
-    if (!object.ok()) return false;
+    if (!object.ok()) return OfSqlite();
     const int rc = object.bind(1, static_cast<long long>(handle)).step();
-    if (rc == SQLITE_DONE) return true;
-    if (rc != SQLITE_ROW) return false;
+    if (rc == SQLITE_DONE) return Failure{};
+    if (rc != SQLITE_ROW) return OfSqlite();
     ObjectState s;
     s.handle = handle;
     s.className = object.textColumn(0);
@@ -330,20 +312,20 @@ bool ReadState(sqlite3* db, HOBJECT handle, ObjectState* state, bool* found) {
     s.location = object.textColumn(3);
     Statement settings(db, "SELECT key, value FROM settings "
                            "WHERE handle = ?1 AND key NOT IN ('OBJECTID', 'TITLE') ORDER BY key");
-    if (!settings.ok()) return false;
+    if (!settings.ok()) return OfSqlite();
     settings.bind(1, static_cast<long long>(handle));
     int step;
     while ((step = settings.step()) == SQLITE_ROW)
         s.settings.emplace_back(settings.textColumn(0), settings.textColumn(1));
-    if (step != SQLITE_DONE) return false;
+    if (step != SQLITE_DONE) return OfSqlite();
     *state = std::move(s);
     *found = true;
-    return true;
+    return Failure{};
 }
 
 bool RefuseBuffer() {
     BeginCall();
-    return Fail(WPERR_INVALID_BUFFER);
+    return Report(Request(WPERR_INVALID_BUFFER));
 }
 
 bool IsWellKnown(const ObjectState& s) {
@@ -363,34 +345,39 @@ bool Marked(const ObjectState& s, const char* key) {
     return false;
 }
 
-bool ReadExisting(sqlite3* db, HOBJECT handle, ObjectState* state) {
+Failure ReadExisting(sqlite3* db, HOBJECT handle, ObjectState* state) {
     bool found = false;
-    if (!ReadState(db, handle, state, &found)) return false;
-    return found || Fail(WPERR_OBJECT_NOT_FOUND);
+    if (Failure f = ReadState(db, handle, state, &found); !f.ok()) return f;
+    return found ? Failure{} : Request(WPERR_OBJECT_NOT_FOUND);
 }
 
 bool ReadObjectState(HOBJECT handle, ObjectState* state) {
-    bool none = false, found = false;
+    BeginCall();
     ObjectState read;
-    if (!InReadTransaction(&none,
-                           [&](sqlite3* db) { return ReadState(db, handle, &read, &found); }))
-        return false;
-    if (none)
+    const Failure f = Read([&](sqlite3* db) -> Failure {
+        if (db != nullptr) return ReadExisting(db, handle, &read);
         for (const WellKnown& w : kWellKnown)
             if (w.handle == handle) {
                 read = FromWellKnown(w);
-                found = true;
+                return Failure{};
             }
-    if (!found) return Fail(WPERR_OBJECT_NOT_FOUND);
+        return Request(WPERR_OBJECT_NOT_FOUND);
+    });
+    if (!Report(f)) return false;
     *state = std::move(read);
     return true;
 }
 
 long VisitObjects(const std::string* folder, StateVisitor visit, void* context) {
+    BeginCall();
     bool none = false;
     Rows rows;
-    if (!InReadTransaction(&none, [&](sqlite3* db) { return ReadObjects(db, folder, rows); }))
-        return -1;
+    const Failure f = Read([&](sqlite3* db) -> Failure {
+        none = db == nullptr;
+        rows = Rows{};
+        return none || ReadObjects(db, folder, rows) ? Failure{} : OfSqlite();
+    });
+    if (!Report(f)) return -1;
     long visited = 0;
     if (none) {
         for (const WellKnown& w : kWellKnown)
@@ -410,10 +397,15 @@ long VisitObjects(const std::string* folder, StateVisitor visit, void* context) 
 }
 
 long VisitObjectRows(const std::string* folder, RowVisitor visit, void* context) {
+    BeginCall();
     bool none = false;
     RowBlocks rows;
-    if (!InReadTransaction(&none, [&](sqlite3* db) { return ReadRows(db, folder, rows); }))
-        return -1;
+    const Failure f = Read([&](sqlite3* db) -> Failure {
+        none = db == nullptr;
+        rows = RowBlocks{};
+        return none || ReadRows(db, folder, rows) ? Failure{} : OfSqlite();
+    });
+    if (!Report(f)) return -1;
     if (none) {
         long visited = 0;
         for (const WellKnown& w : kWellKnown)
@@ -429,18 +421,23 @@ long VisitObjectRows(const std::string* folder, RowVisitor visit, void* context)
 
 bool ReadSnapshot(std::vector<std::pair<std::string, HOBJECT>>* counters, StateVisitor each,
                   void* context) {
+    BeginCall();
     bool none = false;
     std::vector<std::pair<std::string, HOBJECT>> read;
     Rows rows;
-    auto take = [&](sqlite3* db) {
+    const Failure f = Read([&](sqlite3* db) -> Failure {
+        none = db == nullptr;
+        read.clear();
+        rows = Rows{};
+        if (none) return Failure{};
         Statement c(db, "SELECT name, next FROM counters ORDER BY name");
-        if (!c.ok()) return false;
+        if (!c.ok()) return OfSqlite();
         int rc;
         while ((rc = c.step()) == SQLITE_ROW)
             read.emplace_back(c.textColumn(0), static_cast<HOBJECT>(c.intColumn(1)));
-        return rc == SQLITE_DONE && ReadObjects(db, nullptr, rows);
-    };
-    if (!InReadTransaction(&none, take)) return false;
+        return rc == SQLITE_DONE && ReadObjects(db, nullptr, rows) ? Failure{} : OfSqlite();
+    });
+    if (!Report(f)) return false;
     if (none) {
         *counters = {{"abstract", kFirstAbstract}, {"filesystem", kFirstFileSystem}};
         for (const WellKnown& w : kWellKnown)

@@ -44,17 +44,22 @@ std::string ComposeSetup(const std::string& objectId, const std::string& title,
 std::string StorePath();
 
 // Who may write the store. A change writes the file only when it belongs to
-// the user (the process's effective user), or when the change creates it in
-// a folder that other users cannot change (writable by none but its owner,
-// or sticky). A file of another user is at most read, as a shared store. A
-// symbolic link on the way to the store is followed only when it belongs to
-// the user or to root, whether or not the host protects symbolic links. The
-// files SQLite keeps beside the store (its journal) must be regular files
-// of the store's owner. The store's file carries the application id
+// the user (the process's effective user) and has no other name, in a folder
+// of the user or root that nobody else may write (not group- or
+// world-writable, sticky or not), below folders of root or the user that
+// nobody else may write unless they are sticky (ssh's StrictModes); the same
+// rule decides who may roll a killed writer's journal back. A file of
+// another user is at most read, as a shared store. A symbolic link on the
+// way to the store is followed only when it belongs to the user or to root,
+// whether or not the host protects symbolic links. The files SQLite keeps
+// beside the store (its journal) must be regular files of the store's
+// owner. These checks are made on the descriptors SQLite then uses, never
+// on names alone. The store's file carries the application id
 // kApplicationId and the schema version kSchemaVersion: a database with
-// another id, other tables or a newer version is never written or filled
-// in. A store of version 1 whose application id is still 0 is taken as the
-// store's own and given the id by its next change.
+// another id, other tables, indexes, triggers or views, or a newer version
+// is never written, filled in or answered from. A store of version 1 whose
+// application id is still 0 is read once its tables are checked, and taken
+// as the store's own and given the id by its next change.
 constexpr int kApplicationId = 0x484C4453; // "HLDS"
 constexpr int kSchemaVersion = 1;
 
@@ -106,10 +111,11 @@ struct ObjectInfo {
 };
 
 // Reads the object `handle` back from the store into `info`. False when there
-// is no such object or the store cannot be read; WinGetLastError then gives
-// WPERR_OBJECT_NOT_FOUND (WPERR_SEMAPHORE_ERROR when the store stayed busy)
-// and LastStoreFault tells why the store could not be read. Writes nothing and never creates the
-// store: until there is one, the well-known objects answer (with no settings).
+// is no such object (WPERR_OBJECT_NOT_FOUND) or the store cannot be read
+// (the number the fault gives: WPERR_SEMAPHORE_ERROR when the store stayed
+// busy, else WPERR_OBJWORD_LOCATION), and LastStoreFault tells why. Writes
+// nothing and never creates the store: until there is one, the well-known
+// objects answer (with no settings).
 //   255189, no store yet => {255189, "<WP_DESKTOP>", "WPDesktop", "Desktop", "", {}}
 bool QueryObjectInfo(HOBJECT handle, ObjectInfo& info);
 

@@ -1,55 +1,71 @@
-// The store's test seams (testing.h). FailSetObjectData and
-// WatchSetObjectData act at link time: the test library's link option
-// --wrap=<WinSetObjectData's symbol> sends every call of WinSetObjectData
-// from another object file here, and this hands it on to the store's own
-// routine (__real_...). The symbol follows from the signature in os2.h; a
-// wrong name leaves __real_... undefined, so the link of every test fails.
+// The store's test seams (testing.h), through the store's one hook object
+// (hooks.h), which only this library sets.
 #include <iterator>
-#include <type_traits>
 
+#include <hl/platform/store/classes.h>
 #include <hl/platform/store/connection.h>
-#include <hl/platform/store/store.h>
+#include <hl/platform/store/hooks.h>
+#include <hl/platform/store/statement.h>
 #include <hl/platform/store/testing.h>
 
-using hl_internal::store::Statement;
-
+namespace hl_internal::store {
 namespace {
+
 int g_failSetObjectData = 0;
-hl_internal::store::SetObjectDataWatch g_watch = nullptr;
-} // namespace
+SetObjectDataWatch g_setWatch = nullptr;
+CreateObjectWatch g_createWatch = nullptr;
 
-static_assert(std::is_same_v<decltype(&WinSetObjectData), BOOL (*)(HOBJECT, PCSZ)> &&
-                  std::is_same_v<HOBJECT, unsigned int> && std::is_same_v<PCSZ, const char*>,
-              "WinSetObjectData's symbol in platform/CMakeLists.txt (--wrap) is "
-              "_Z16WinSetObjectDatajPKc only for BOOL (unsigned int, const char*)");
-
-extern "C" BOOL __real__Z16WinSetObjectDatajPKc(HOBJECT handle, PCSZ setup);
-
-extern "C" BOOL __wrap__Z16WinSetObjectDatajPKc(HOBJECT handle, PCSZ setup) {
-    BOOL result = FALSE_;
-    if (g_failSetObjectData > 0) {
-        --g_failSetObjectData;
-        hl_internal::store::Fail(WPERR_INI_FILE_WRITE);
-    } else {
-        result = __real__Z16WinSetObjectDatajPKc(handle, setup);
-    }
-    if (g_watch != nullptr) g_watch(handle, setup, result);
-    return result;
+bool FailNext() {
+    if (g_failSetObjectData <= 0) return false;
+    --g_failSetObjectData;
+    return true;
 }
 
-void hl_internal::store::FailSetObjectData(int count) {
+void SetDone(HOBJECT handle, PCSZ setup, BOOL result) {
+    if (g_setWatch != nullptr) g_setWatch(handle, setup, result);
+}
+
+void CreateDone(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, ULONG flags,
+                HOBJECT result) {
+    if (g_createWatch != nullptr) g_createWatch(className, title, setup, location, flags, result);
+}
+
+const Hooks kTestHooks{FailNext, SetDone, CreateDone};
+
+void Install() {
+    g_hooks = &kTestHooks;
+}
+
+} // namespace
+
+void FailSetObjectData(int count) {
+    Install();
     g_failSetObjectData = count > 0 ? count : 0;
 }
 
-void hl_internal::store::WatchSetObjectData(SetObjectDataWatch watch) {
-    g_watch = watch;
+void WatchSetObjectData(SetObjectDataWatch watch) {
+    Install();
+    g_setWatch = watch;
 }
 
-long hl_internal::store::ObjectCount() {
-    bool none = false;
-    sqlite3* db = hl_internal::store::ReadConnection(&none);
-    if (db == nullptr)
-        return none ? static_cast<long>(std::size(hl_internal::store::kWellKnown)) : -1;
-    Statement s(db, "SELECT COUNT(*) FROM objects");
-    return s.ok() && s.step() == SQLITE_ROW ? static_cast<long>(s.intColumn(0)) : -1;
+void WatchCreateObject(CreateObjectWatch watch) {
+    Install();
+    g_createWatch = watch;
 }
+
+long ObjectCount() {
+    BeginCall();
+    long count = -1;
+    Read([&](sqlite3* db) -> Failure {
+        if (db == nullptr) {
+            count = static_cast<long>(std::size(kWellKnown));
+            return Failure{};
+        }
+        Statement s(db, "SELECT COUNT(*) FROM objects");
+        if (s.ok() && s.step() == SQLITE_ROW) count = static_cast<long>(s.intColumn(0));
+        return count >= 0 ? Failure{} : OfSqlite();
+    });
+    return count;
+}
+
+} // namespace hl_internal::store

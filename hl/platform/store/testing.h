@@ -1,5 +1,5 @@
 // Test seams of the desktop object store, for the project's tests and fuzz
-// targets only; not installed.
+// targets only; not installed. They work through the store's hook object.
 #pragma once
 
 #include <hl/platform/os2.h>
@@ -18,5 +18,11 @@ void FailSetObjectData(int count);
 // its result; nullptr watches no more.
 using SetObjectDataWatch = void (*)(HOBJECT handle, PCSZ setup, BOOL result);
 void WatchSetObjectData(SetObjectDataWatch watch);
+
+// Calls `watch` after every call of WinCreateObject with its arguments and
+// its result; nullptr watches no more.
+using CreateObjectWatch = void (*)(PCSZ className, PCSZ title, PCSZ setup, PCSZ location,
+                                   ULONG flags, HOBJECT result);
+void WatchCreateObject(CreateObjectWatch watch);
 
 } // namespace hl_internal::store

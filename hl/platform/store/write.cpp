@@ -1,36 +1,48 @@
-// Changes to the store: the writing connection, the store's creation and
-// the transaction every change runs in.
+// Changes to the store (connection.h's Change): the writing connection,
+// the store's creation and the transaction every change runs in.
 //
 // A store that does not exist is made under a name of its own beside the
-// path (".hl-store.XXXXXX", mode 0600), filled in and changed in one
-// transaction, and only then given the store's name, by a rename that
-// never replaces a file (RENAME_NOREPLACE, or link where the file system
-// has no such rename). Readers see no store or the whole first change,
-// never a store half made; a change that fails leaves nothing; of two
-// processes that create the store at once, the second finds the first's
-// store at the name and makes its change there.
+// path (".hl-store.XXXXXX", mode 0600, held by an flock for as long as its
+// maker lives), filled in and changed in one transaction, and only then
+// given the store's name, by a rename that never replaces a file
+// (RENAME_NOREPLACE, or link where the file system has no such rename), and
+// the folder synced. Readers see no store or the whole first change, never
+// a store half made; a change that fails leaves nothing; of two processes
+// that create the store at once, the second finds the first's store at the
+// name and makes its change there. A maker killed midway leaves its file:
+// the next change removes every such file no live process holds.
 //
 // The writing connection is kept between calls as long as the file at the
-// store's path is the one it has open (device and inode, one stat a call).
+// store's path is the one it has open (device and inode, one stat a call)
+// and its folder is still one that no other user may change.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include <hl/platform/store/connection.h>
-#include <hl/platform/store/store.h>
+#include <hl/platform/store/schema.h>
+#include <hl/platform/store/statement.h>
 
 namespace hl_internal::store {
 namespace {
 
-KeptConnection g_writer;
+using Body = std::function<Failure(sqlite3*)>;
+
+Connection g_writer;
+
+constexpr char kTempPrefix[] = ".hl-store.";
+constexpr size_t kTempPrefixLength = sizeof kTempPrefix - 1;
+constexpr size_t kTempSuffixLength = 6;
+constexpr int kTempTries = 100;
 
 // Holds SIGXFSZ off while it lives, on this thread: a write past the
 // file-size limit then fails with EFBIG instead of ending the process. A
@@ -67,203 +79,250 @@ class NoFileSizeSignal {
 
 // Runs `body` inside BEGIN IMMEDIATE ... COMMIT after Examine has said the
 // file is the store (filling it in or marking it first when it must). Rolls
-// back when anything fails; a failure `body` did not record itself is
-// recorded from SQLite's result.
-bool Transaction(sqlite3* db, const std::string& file, const std::function<bool(sqlite3*)>& body) {
-    if (!Exec(db, "BEGIN IMMEDIATE")) return FailOnStore(db, file, true);
-    const unsigned failures = FailureCount();
-    int rc = SQLITE_OK;
-    bool done = false;
-    switch (Examine(db, file, &rc)) {
+// back when anything fails.
+Failure Transaction(Connection& c, const Body& body) {
+    sqlite3* db = c.db();
+    if (!Exec(db, "BEGIN IMMEDIATE")) return c.Resolve(OfSqlite());
+    Failure f;
+    switch (Examine(db, c.file(), true, &f)) {
     case Verdict::kFault:
-        FailOnFault(true);
         break;
     case Verdict::kEmpty:
-        done = FillIn(db) && body(db);
+        f = FillIn(db) ? body(db) : OfSqlite();
         break;
     case Verdict::kAdopt: {
         const std::string mark = "PRAGMA application_id=" + std::to_string(kApplicationId);
-        done = Exec(db, mark.c_str()) && body(db);
+        f = Exec(db, mark.c_str()) ? body(db) : OfSqlite();
         break;
     }
     case Verdict::kStore:
-        done = body(db);
+        f = body(db);
         break;
     }
-    if (done) {
-        if (Exec(db, "COMMIT")) return true;
-        FailOnStore(db, file, true);
-    } else if (FailureCount() == failures) {
-        FailOnStore(db, file, true);
+    f = c.Resolve(f);
+    if (f.ok()) {
+        if (Exec(db, "COMMIT")) return Failure{};
+        f = c.Resolve(OfSqlite());
     }
     Exec(db, "ROLLBACK");
-    return false;
+    return f;
 }
 
-std::string Parent(const std::string& file) {
-    const size_t slash = file.rfind('/');
-    return slash == 0 ? "/" : file.substr(0, slash);
+bool IsTempName(const char* name, bool* journal) {
+    if (std::strncmp(name, kTempPrefix, kTempPrefixLength) != 0) return false;
+    const char* rest = name + kTempPrefixLength;
+    if (std::strlen(rest) < kTempSuffixLength) return false;
+    *journal = std::strcmp(rest + kTempSuffixLength, "-journal") == 0;
+    return *journal || rest[kTempSuffixLength] == '\0';
 }
 
-// Gives the new store at `from` the name `to` unless a file has it. 0, or
-// the errno (EEXIST: another process made the store first).
-int NameWithoutReplacing(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+// True when `name` in `folder` is a regular file of the user's with one
+// link and still the file `fd` has open.
+bool IsUsersOwn(int folder, const char* name, int fd) {
+    struct stat open, now;
+    return fstat(fd, &open) == 0 && S_ISREG(open.st_mode) && open.st_uid == geteuid() &&
+           open.st_nlink == 1 && fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           now.st_dev == open.st_dev && now.st_ino == open.st_ino;
+}
+
+// Removes the temporary stores in `folder` that killed first changes left:
+// a file no live process holds by its flock, and its journal; a journal
+// whose file is gone. Only the user's own regular files are removed.
+void RemoveLeftTemps(int folder) {
+    Fd listing(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* dir = listing.valid() ? fdopendir(listing.get()) : nullptr;
+    if (dir == nullptr) return;
+    listing.release();
+    std::vector<std::string> files, journals;
+    while (const dirent* e = readdir(dir)) {
+        bool journal = false;
+        if (IsTempName(e->d_name, &journal)) (journal ? journals : files).push_back(e->d_name);
+    }
+    closedir(dir);
+    constexpr int kOpen = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    for (const std::string& name : files) {
+        Fd fd(openat(folder, name.c_str(), kOpen));
+        struct stat st;
+        if (!fd.valid() || flock(fd.get(), LOCK_EX | LOCK_NB) != 0 ||
+            !IsUsersOwn(folder, name.c_str(), fd.get()) || fstat(fd.get(), &st) != 0 ||
+            (st.st_mode & 0777) == 0)
+            continue; // its maker lives (or is about to lock it), or it is not the user's
+        const std::string journal = name + "-journal";
+        Fd j(openat(folder, journal.c_str(), kOpen));
+        if (j.valid() && IsUsersOwn(folder, journal.c_str(), j.get()))
+            unlinkat(folder, journal.c_str(), 0);
+        unlinkat(folder, name.c_str(), 0);
+    }
+    for (const std::string& journal : journals) {
+        const std::string file = journal.substr(0, journal.size() - 8);
+        struct stat st;
+        if (fstatat(folder, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+        Fd j(openat(folder, journal.c_str(), kOpen));
+        if (j.valid() && IsUsersOwn(folder, journal.c_str(), j.get()))
+            unlinkat(folder, journal.c_str(), 0);
+    }
+}
+
+// Gives the new store `from` the name `to` in `folder` unless a file has
+// it. 0, or the errno (EEXIST: another process made the store first).
+int NameWithoutReplacing(int folder, const std::string& from, const std::string& to) {
+    if (renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
-    if (link(from.c_str(), to.c_str()) != 0) return errno;
-    unlink(from.c_str());
+    if (linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return errno;
+    unlinkat(folder, from.c_str(), 0);
     return 0;
 }
 
-void SyncFolder(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+// A new file of a name of its own (".hl-store." and six random letters and
+// digits) in `folder`, mode 0600, held by an flock from before it has its
+// name: made unnamed (O_TMPFILE) and locked, then linked in. Where the file
+// system makes no unnamed files, it is made under its name with no mode
+// bits and given them once locked, so that RemoveLeftTemps never takes a
+// file its maker has not locked yet. The descriptor, or -1.
+int MakeTemp(int folder, std::string* name) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    Fd unnamed(openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (unnamed.valid()) flock(unnamed.get(), LOCK_EX);
+    const std::string self = "/proc/self/fd/" + std::to_string(unnamed.get());
+    for (int attempt = 0; attempt < kTempTries; ++attempt) {
+        unsigned char random[kTempSuffixLength];
+        sqlite3_randomness(sizeof random, random);
+        std::string n = kTempPrefix;
+        for (unsigned char r : random)
+            n += kLetters[r % (sizeof kLetters - 1)];
+        if (unnamed.valid()) {
+            if (linkat(AT_FDCWD, self.c_str(), folder, n.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                *name = n;
+                fchmod(unnamed.get(), 0600);
+                return unnamed.release();
+            }
+            if (errno == EEXIST) continue;
+            unnamed.reset(); // no link from /proc here: made under its name
+        }
+        const int fd =
+            openat(folder, n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return -1;
+        flock(fd, LOCK_EX);
+        fchmod(fd, 0600);
+        *name = n;
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 enum class Made { kCommitted, kRefused, kTaken };
 
-// Makes the store at place.file with `body`'s change in it (see above).
-// kTaken when another process made it first: nothing of this call is left.
-Made Create(const Place& place, const std::function<bool(sqlite3*)>& body) {
-    if (!MayCreateIn(place)) {
-        FailOnFault(true);
-        return Made::kRefused;
-    }
-    std::vector<std::string> made;
-    if (!MakeFolders(place, made)) {
-        FailOnFault(true);
-        return Made::kRefused;
-    }
-    const std::string folder = Parent(place.file);
-    std::string name = folder + "/.hl-store.XXXXXX";
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    const int fd = mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd < 0) {
+// Makes the store at place with `body`'s change in it (see above). kTaken
+// when another process made it first: nothing of this call is left.
+Made Create(Place& place, const Body& body, Failure* failure) {
+    std::vector<MadeFolder> made;
+    if (*failure = MakeFolders(place, made); !failure->ok()) return Made::kRefused;
+    RemoveLeftTemps(place.folder.get());
+    std::string temp;
+    Fd held(MakeTemp(place.folder.get(), &temp));
+    if (!held.valid()) {
         const int error = errno;
         RemoveFolders(made);
-        SetFault(StoreProblem::kCannotWrite, folder,
-                 std::string("no file can be made in the folder: ") + std::strerror(error));
-        FailOnFault(true);
+        *failure = Refusal(
+            StoreProblem::kCannotWrite, place.folderPath,
+            std::string("no file can be made in the folder: ") + std::strerror(error), true);
         return Made::kRefused;
     }
-    name = buffer.data();
-    fchmod(fd, 0600);
-    close(fd);
+    const int folder = place.folder.get();
     auto discard = [&] {
-        unlink(name.c_str());
-        unlink((name + "-journal").c_str());
+        unlinkat(folder, (temp + "-journal").c_str(), 0);
+        unlinkat(folder, temp.c_str(), 0);
         RemoveFolders(made);
     };
-    sqlite3* db = Open(name, SQLITE_OPEN_READWRITE);
-    if (db == nullptr) {
+    Place at;
+    at.folder = Fd(dup(folder));
+    at.folderPath = place.folderPath;
+    at.name = temp;
+    at.file = place.folderPath + "/" + temp;
+    {
+        Connection c;
+        if (*failure = c.Open(at, true); !failure->ok()) {
+            discard();
+            *failure = Refusal(StoreProblem::kCannotWrite, place.file,
+                               "SQLite cannot open a new store", true);
+            return Made::kRefused;
+        }
+        *failure = Transaction(c, body);
+        if (failure->fault.path == at.file) failure->fault.path = place.file;
+    }
+    if (!failure->ok()) {
         discard();
-        SetFault(StoreProblem::kCannotWrite, place.file, "SQLite cannot open a new store");
-        FailOnFault(true);
         return Made::kRefused;
     }
-    Configure(db);
-    Exec(db, "PRAGMA foreign_keys=ON");
-    const bool committed = Transaction(db, place.file, body);
-    sqlite3_close_v2(db);
-    if (!committed) {
-        discard();
-        return Made::kRefused;
-    }
-    const int error = NameWithoutReplacing(name, place.file);
+    const int error = NameWithoutReplacing(folder, temp, place.name);
     if (error == 0) {
         SyncFolder(folder);
         return Made::kCommitted;
     }
-    unlink(name.c_str());
+    unlinkat(folder, temp.c_str(), 0);
     if (error == EEXIST) return Made::kTaken;
     RemoveFolders(made);
-    SetFault(StoreProblem::kCannotWrite, place.file,
-             std::string("the new store cannot be given its name: ") + std::strerror(error));
-    FailOnFault(true);
+    *failure = Refusal(
+        StoreProblem::kCannotWrite, place.file,
+        std::string("the new store cannot be given its name: ") + std::strerror(error), true);
     return Made::kRefused;
 }
 
-// The writing connection to the store that is at place.file, opened when
-// the ownership rule lets the user write it; null with the failure recorded.
-sqlite3* OpenExisting(const std::string& path, const Place& place) {
-    if (!MayWriteFile(place)) {
-        FailOnFault(true);
-        return nullptr;
-    }
-    if (Verdict verdict; HeaderVerdict(place.file, &verdict) && verdict == Verdict::kFault) {
-        FailOnFault(true);
-        return nullptr;
-    }
-    sqlite3* db = Open(place.file, SQLITE_OPEN_READWRITE);
-    if (db == nullptr) {
-        SetFault(StoreProblem::kCannotWrite, place.file, WhyNotOpened(place.file, true));
-        FailOnFault(true);
-        return nullptr;
-    }
-    if (sqlite3_db_readonly(db, "main") == 1) {
-        sqlite3_close_v2(db);
-        SetFault(StoreProblem::kCannotWrite, place.file, "the user may not write the file");
-        FailOnFault(true);
-        return nullptr;
-    }
-    Configure(db);
-    Exec(db, "PRAGMA foreign_keys=ON"); // a replaced object's settings go with it
-    g_writer = KeptConnection{path, place.file, place.st.st_dev, place.st.st_ino, db};
-    return db;
+// True when the kept writer's folder is still the user's (or root's) and
+// writable by nobody else.
+bool FolderStillHolds(const Connection& c) {
+    struct stat st;
+    return fstat(c.folder(), &st) == 0 && (st.st_uid == geteuid() || st.st_uid == 0) &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-} // namespace
-
-namespace {
-
-bool ChangeAt(const std::string& path, const std::function<bool(sqlite3*)>& body) {
-    if (g_writer.db != nullptr) {
-        struct stat st;
-        if (stat(path.c_str(), &st) == 0 && g_writer.Holds(path, st) && st.st_uid == geteuid()) {
-            if (!SideFilesTrusted(g_writer.file, geteuid())) return FailOnFault(true);
-            return Transaction(g_writer.db, g_writer.file, body);
-        }
-        g_writer.Close();
-    }
+Failure ChangeAt(const std::string& path, const Body& body) {
+    if (g_writer.Holds(path) && FolderStillHolds(g_writer)) return Transaction(g_writer, body);
+    g_writer.Close();
     for (int attempt = 0; attempt < 2; ++attempt) {
         Place place;
-        if (!Locate(path, place)) return FailOnFault(true);
+        if (Failure f = Locate(path, true, place); !f.ok()) return f;
         if (place.exists) {
-            sqlite3* db = OpenExisting(path, place);
-            return db != nullptr && Transaction(db, place.file, body);
+            if (Failure f =
+                    CheckFile(place.st, place.file, static_cast<long>(geteuid()), true, false);
+                !f.ok())
+                return f;
         }
-        switch (Create(place, body)) {
+        if (const StoreFault& rule = place.folderRule; rule.problem != StoreProblem::kNone)
+            return Refusal(rule.problem, rule.path, rule.detail, true);
+        if (place.exists) {
+            RemoveLeftTemps(place.folder.get());
+            if (Failure f = g_writer.Open(place, true); !f.ok()) return f;
+            g_writer.SetStorePath(path);
+            return Transaction(g_writer, body);
+        }
+        Failure f;
+        switch (Create(place, body, &f)) {
         case Made::kCommitted:
-            return true;
+            return Failure{};
         case Made::kRefused:
-            return false;
+            return f;
         case Made::kTaken:
             break; // made meanwhile by another process: changed there
         }
     }
-    SetFault(StoreProblem::kCannotWrite, path, "the store came and went while it was changed");
-    return FailOnFault(true);
+    return Refusal(StoreProblem::kCannotWrite, path, "the store came and went while it was changed",
+                   true);
 }
 
 } // namespace
 
-bool Change(const std::function<bool(sqlite3*)>& body) {
-    BeginCall();
+Failure Change(const Body& body) {
     const std::string path = StorePath();
-    if (path.empty()) {
-        SetFault(StoreProblem::kNoPlace, std::string(), "set OS2_DESKTOP_DB or HOME");
-        return FailOnFault(true);
-    }
+    if (path.empty())
+        return Refusal(StoreProblem::kNoPlace, std::string(), "set OS2_DESKTOP_DB or HOME", true);
     NoFileSizeSignal noSignal;
-    if (ChangeAt(path, body)) return true;
-    if (noSignal.Raised()) {
-        SetFault(StoreProblem::kTooLarge, path, "a write passed the file-size limit");
-        FailOnFault(true);
-    }
-    return false;
+    Failure f = ChangeAt(path, body);
+    if (!f.ok() && noSignal.Raised())
+        f = Refusal(StoreProblem::kTooLarge, path, "a write passed the file-size limit", true);
+    return f;
 }
 
 } // namespace hl_internal::store

@@ -49,7 +49,7 @@ class StoreTrust : public hltest::StoreFixture {
 // Files and links planted by another user in a folder others may write, a
 // sticky world-writable one and a group-writable one: a change is refused
 // with the path and the reason, nothing is created, the planted file stays
-// as it was. A group-writable folder takes no new store at all.
+// as it was. Neither folder takes a store at all.
 TEST_F(StoreTrust, FilesOfAnotherUserAreNeverWrittenNorFollowed) {
     if (geteuid() != 0) GTEST_SKIP() << "planting files of another user needs root";
     struct Folder {
@@ -85,27 +85,17 @@ TEST_F(StoreTrust, FilesOfAnotherUserAreNeverWrittenNorFollowed) {
                 ASSERT_EQ(chmod(planted.c_str(), 0666), 0);
                 ASSERT_EQ(chown(planted.c_str(), kOtherUser, kOtherUser), 0);
             }
-            const bool sticky = f.mode & S_ISVTX;
-            if (!p.file && sticky) {
-                // Nothing planted in a sticky folder: the store is made there.
-                EXPECT_EQ(TwAt(store, {"255189", "A=1;"}).status, 0);
-                continue;
-            }
             const std::string before = Listing(folder);
             RunResult r = TwAt(store, {"255189", "A=1;"});
-            const std::string shownPath =
-                p.file && std::string(p.name) != "empty file" && std::string(p.name) != "symlink"
-                    ? planted
-                    : store;
+            // A link or a file of another user at the path is refused for
+            // what it is; otherwise the folder itself refuses the change.
+            const bool atPath = p.file && std::string(p.file) == "desktop.db";
             const std::string expected =
-                p.file ? "tw: 255189: the store is refused under the ownership rule "
-                         "(OBJWORD_LOCATION): " +
-                             shownPath + p.why + "\n"
-                       : "tw: 255189: the store is refused under the ownership rule "
-                         "(OBJWORD_LOCATION): " +
-                             folder +
-                             ": other users may change this folder and it is not sticky: no "
-                             "store is created in it\n";
+                "tw: 255189: the store is refused under the ownership rule (OBJWORD_LOCATION): " +
+                (atPath ? store + p.why
+                        : folder + ": other users may change this folder: no store in it is "
+                                   "written or recovered") +
+                "\n";
             EXPECT_EQ(r.err, expected);
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(Listing(folder), before);
@@ -116,10 +106,11 @@ TEST_F(StoreTrust, FilesOfAnotherUserAreNeverWrittenNorFollowed) {
 
 // Another program's database, a newer version's store, a damaged schema or
 // a file that is no database: never written, and tw says what it is with
-// the path. Queries answer 0, except that a query reads a store whose own
-// tables it needs are whole (a table beside them; a dropped column that hl
-// does not read). A store of 1.0.0 (no application id) is taken and marked
-// by its next change.
+// the path. Queries answer 0 for every one of them, also where the tables a
+// query reads are whole (a table, an index, a trigger or a view beside them;
+// a dropped column hl does not read; another program's table "objects" in a
+// file without an application id). A store of 1.0.0 (no application id) is
+// taken and marked by its next change.
 TEST_F(StoreTrust, OtherDatabasesAreNeverWrittenNorFilledIn) {
     const std::string id = std::to_string(hl_internal::store::kApplicationId);
     struct Case {
@@ -138,9 +129,19 @@ TEST_F(StoreTrust, OtherDatabasesAreNeverWrittenNorFilledIn) {
         {"a negative version", "PRAGMA user_version=-1;", false,
          "not a desktop store (%s): %p: a database of schema version -1"},
         {"a dropped column", "ALTER TABLE objects DROP COLUMN location;", false,
-         "not a desktop store (%s): %p: its tables are not the desktop store's", false, true},
+         "not a desktop store (%s): %p: its tables are not the desktop store's"},
         {"another table beside", "CREATE TABLE extra(x);", false,
-         "not a desktop store (%s): %p: its tables are not the desktop store's", true, true},
+         "not a desktop store (%s): %p: its tables are not the desktop store's"},
+        {"another index beside", "CREATE INDEX extra ON objects(title);", false,
+         "not a desktop store (%s): %p: its tables are not the desktop store's"},
+        {"a trigger", "CREATE TRIGGER extra AFTER INSERT ON objects BEGIN SELECT 1; END;", false,
+         "not a desktop store (%s): %p: its tables are not the desktop store's"},
+        {"a view", "CREATE VIEW extra AS SELECT 1;", false,
+         "not a desktop store (%s): %p: its tables are not the desktop store's"},
+        {"another program's objects table, id 0",
+         "PRAGMA user_version=1; CREATE TABLE objects(handle, object_id, class, title, location);"
+         "INSERT INTO objects VALUES(255189, '<WP_DESKTOP>', 'X', 'Y', '');",
+         true, "not a desktop store (%s): %p: its tables are not the desktop store's"},
         {"WAL mode", "PRAGMA journal_mode=WAL;", false,
          "not a desktop store (%s): %p: a database kept in WAL mode, which the desktop store "
          "never is"},

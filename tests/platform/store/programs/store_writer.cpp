@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <hl/platform/os2.h>
+#include <hl/platform/store/store.h>
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
@@ -30,7 +31,9 @@ int main(int argc, char** argv) {
                             ">;EXENAME=C:\\BIN\\X.EXE;";
         HOBJECT h = WinCreateObject("WPProgram", "Writer", setup.c_str(), "<WP_DESKTOP>", 0);
         if (h == 0) {
-            std::fprintf(stderr, "create %ld failed\n", i);
+            const hl_internal::store::StoreFault& f = hl_internal::store::LastStoreFault();
+            std::fprintf(stderr, "create %ld failed: %d %s: %s\n", i, static_cast<int>(f.problem),
+                         f.path.c_str(), f.detail.c_str());
             return 1;
         }
         std::printf("%lu\n", static_cast<unsigned long>(h));
