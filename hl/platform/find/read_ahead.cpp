@@ -43,6 +43,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -184,6 +185,29 @@ void Finish(Session& s, const std::shared_ptr<Node>& node, Read& read) {
         Grow(s);
 }
 
+// The read of `node` by a worker ran out of budget before it noted every
+// subdirectory: what it read is let go and the directory waits again, once,
+// until the budget is mostly free (a subdirectory not noted would leave
+// the whole tree below it to the walk alone).
+void PutBack(Session& s, Node& node, Read& read) {
+    ReleaseParent(s, node);
+    --s.reading;
+    --s.fds;
+    if (read.fd >= 0) close(read.fd);
+    for (std::shared_ptr<Node>& child : read.subdirectories)
+        Forget(s, *child);
+    Forget(s, node);
+    node.charged = NodeBytes(node);
+    s.charged += node.charged;
+    node.listing.reset();
+    node.failed = false;
+    node.retried = true;
+    node.state = Node::WAITING;
+    s.waiting.insert(node.key);
+    s.full = s.charged > READ_AHEAD_BYTES / 4;
+    if (s.awaited == &node || s.backedOff) s.done.notify_all();
+}
+
 void* Work(void* argument);
 
 // One more worker when none is idle and the bound allows; the new thread
@@ -245,7 +269,10 @@ void* Work(void* argument) {
         lock.unlock();
         Read read = ReadDirectory(s, node, parentFd, true);
         lock.lock();
-        Finish(s, node, read);
+        if (read.unnoted && !node->retried && !node->dropped && !s.stop)
+            PutBack(s, *node, read);
+        else
+            Finish(s, node, read);
     }
     return nullptr;
 }
@@ -390,6 +417,29 @@ bool Prepare(Session& s) {
     return true;
 }
 
+long long MonotonicNs() {
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// Whether dormant session `s` has just seen the second window in a row of
+// READ_AHEAD_START_ENTRIES entries listed at a slow pace (see
+// READ_AHEAD_SLOW_NS_PER_ENTRY): one slow window alone may be a moment the
+// calling thread waited for a CPU. One clock read a window.
+bool SlowWindow(Session& s) {
+    const unsigned long listed = static_cast<unsigned long>(g_freshEntries - s.entriesBefore);
+    if (listed - s.windowFrom < READ_AHEAD_START_ENTRIES) return false;
+    long long pace = READ_AHEAD_SLOW_NS_PER_ENTRY;
+    if (g_hooks != nullptr && g_hooks->readAheadSlowPace >= 0) pace = g_hooks->readAheadSlowPace;
+    const long long now = MonotonicNs();
+    const bool slow = now - s.windowStart > static_cast<long long>(listed - s.windowFrom) * pace;
+    s.windowFrom = listed;
+    s.windowStart = now;
+    s.slowWindows = slow ? s.slowWindows + 1 : 0;
+    return s.slowWindows >= 2 || (slow && pace == 0);
+}
+
 } // namespace
 
 std::atomic<int> g_lastWorkers{0};
@@ -403,7 +453,7 @@ std::shared_ptr<const AheadListing> TakeReadAhead(ULONG token, const std::string
     Session& s = *session;
     if (s.dormant) {
         const bool atOnce = g_hooks != nullptr && g_hooks->readAheadAtOnce;
-        if (!atOnce && g_freshEntries - s.entriesBefore < READ_AHEAD_START_ENTRIES) return nullptr;
+        if (!atOnce && !SlowWindow(s)) return nullptr;
         if (!s.prepared && !Prepare(s)) return nullptr;
         if (!AtOrBelow(host, s.top)) return nullptr;
         Wake(s, host);
@@ -413,19 +463,24 @@ std::shared_ptr<const AheadListing> TakeReadAhead(ULONG token, const std::string
     const auto found = s.byHost.find(host);
     if (found == s.byHost.end()) return nullptr;
     const std::shared_ptr<Node> node = s.byKey[found->second->key];
-    if (node->state == Node::WAITING && !s.backedOff) {
-        // No worker has begun it: read here rather than wait (no watch: the
-        // search follows at once), so that its subdirectories become known.
-        const int parentFd = Begin(s, *node);
-        lock.unlock();
-        Read read = ReadDirectory(s, node, parentFd, false);
-        lock.lock();
-        Finish(s, node, read);
-    }
-    while (node->state == Node::READING) {
-        s.awaited = node.get();
-        s.done.wait(lock);
-        s.awaited = nullptr;
+    for (;;) {
+        if (node->state == Node::WAITING && !s.backedOff) {
+            // No worker has begun it: read here rather than wait (no watch:
+            // the search follows at once), so that its subdirectories become
+            // known.
+            const int parentFd = Begin(s, *node);
+            lock.unlock();
+            Read read = ReadDirectory(s, node, parentFd, false);
+            lock.lock();
+            Finish(s, node, read);
+        }
+        while (node->state == Node::READING) {
+            s.awaited = node.get();
+            s.done.wait(lock);
+            s.awaited = nullptr;
+        }
+        // A worker's read put back to wait is made here.
+        if (node->state != Node::WAITING || s.backedOff) break;
     }
     // Whatever changed before this search (the visitor's own changes
     // included) is queued by now: noted before its watch ends.
@@ -493,6 +548,7 @@ ULONG hl_internal::find::ReadAheadBegin(PCSZ fileSpec, ULONG attributes) {
     s.spec = fileSpec;
     s.attributes = attributes;
     s.entriesBefore = g_freshEntries;
+    s.windowStart = MonotonicNs();
     g_session = session.release();
     return s.id;
 }

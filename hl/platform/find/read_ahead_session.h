@@ -51,6 +51,7 @@ struct Node {
     int fd = -1;             // kept open for the subdirectories to be opened from it
     int users = 0;           // subdirectories still to be opened from `fd`
     int watch = -1;          // its change watch
+    bool retried = false;    // put back to wait once, its subdirectories not all noted
     bool identified = false; // its device and inode are known, from its parent's read of it
     uint64_t device = 0, inode = 0;
     size_t charged = 0; // bytes counted against the budget
@@ -87,6 +88,9 @@ struct Session {
     bool backedOff = false;
     bool blind = false;              // the change watch was given back: no watched listing is taken
     unsigned long entriesBefore = 0; // g_freshEntries when it began
+    unsigned long windowFrom = 0;    // entries listed when the pace window began
+    long long windowStart = 0;       // CLOCK_MONOTONIC nanoseconds then
+    int slowWindows = 0;             // slow windows in a row just before
     std::string top, resume;         // the walk's top; where it was when the session woke
     std::unique_ptr<ChangeWatch> changes;
     int mostWorkers = 0;
@@ -136,7 +140,8 @@ struct Read {
     std::shared_ptr<AheadListing> listing;
     std::vector<std::shared_ptr<Node>> subdirectories; // not yet filed, each charged
     size_t listingCharged = 0;                         // of node.charged, for the listing
-    size_t pool = 0; // of node.charged, reserved and not yet given to the listing or a child
+    size_t pool = 0;      // of node.charged, reserved and not yet given to the listing or a child
+    bool unnoted = false; // listed to its end, some of its subdirectories not noted
 };
 
 // Counts `bytes` more against the budget for `node`; false when the budget
