@@ -5,8 +5,9 @@
 // read through TakeReadAhead and make every record on the calling thread.
 //
 // Start: a session begins dormant, with no thread; the searches count the
-// entries they list, and once READ_AHEAD_START_ENTRIES are listed the
-// session wakes at the directory searched then (`resume`): the workers list
+// entries they list, and once two windows of READ_AHEAD_START_ENTRIES in a
+// row are listed at a slow pace (read_ahead_start.cpp) the session wakes at
+// the directory searched then (`resume`): the workers list
 // the walk's top and the directories on the way down to `resume` for their
 // subdirectories only, passing over those the walk has left behind, and
 // read ahead what comes after.
@@ -43,23 +44,19 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
-#include <sched.h>
 #include <set>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#include <hl/platform/drives/drives.h>
 #include <hl/platform/find/change_watch.h>
 #include <hl/platform/find/find.h>
 #include <hl/platform/find/hooks.h>
@@ -357,87 +354,6 @@ void OnForkChild() {
     g_session->held.clear();
     if (g_session->changes) g_session->changes->Abandon();
     g_session = nullptr; // its memory is left as it is
-}
-
-int UsableCpus() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return CPU_COUNT(&set);
-}
-
-int DescriptorCap() {
-    struct rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur / 4 >= MOST_DESCRIPTORS)
-        return MOST_DESCRIPTORS;
-    return static_cast<int>(limit.rlim_cur / 4);
-}
-
-// The host directory, the pattern and the characters of the directory part
-// of the walk's search path.
-bool SplitSpec(PCSZ fileSpec, std::string& host, std::string& pattern, size_t& cut) {
-    const size_t length = strlen(fileSpec);
-    if (length > CCHMAXPATH - 1) return false;
-    cut = length;
-    while (cut > 0 && fileSpec[cut - 1] != '\\' && fileSpec[cut - 1] != '/')
-        --cut;
-    if (cut == 0 && length >= 2 && fileSpec[1] == ':') cut = 2;
-    pattern.assign(fileSpec + cut);
-    if (pattern.empty()) pattern = "*.*";
-    const std::string directory(fileSpec, cut);
-    hl_internal::drives::ResolvedPath resolved;
-    if (hl_internal::drives::ResolveOs2Path(directory.c_str(), resolved) != NO_ERROR) return false;
-    host = resolved.host;
-    return true;
-}
-
-// What the session needs to wake, found once the walk has proven large
-// (nothing of it costs a small walk): the CPUs and descriptors it may use,
-// the walk's top and pattern. False, the session refused, when it may not.
-bool Prepare(Session& s) {
-    s.prepared = true;
-    s.refused = true;
-    const int cpus = UsableCpus();
-    const int workers = cpus <= 1 ? 0 : std::min(cpus, MOST_WORKERS);
-    const int fdCap = DescriptorCap();
-    if (workers == 0 || fdCap < 2) return false;
-    std::string host, pattern;
-    size_t cut = 0;
-    if (!SplitSpec(s.spec.c_str(), host, pattern, cut)) return false;
-    if (cut + pattern.size() > CCHMAXPATH - 1) return false;
-    s.pattern = pattern;
-    s.matchAll = MatchesEveryName(pattern.data(), pattern.size());
-    s.must = (s.attributes >> 8) & ATTRIBUTE_BITS;
-    s.may = (s.attributes & ATTRIBUTE_BITS) | s.must;
-    s.most = CCHMAXPATH - 1 - cut - pattern.size();
-    s.fdCap = fdCap;
-    s.top = host;
-    s.mostWorkers = workers;
-    s.refused = false;
-    return true;
-}
-
-long long MonotonicNs() {
-    struct timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
-// Whether dormant session `s` has just seen the second window in a row of
-// READ_AHEAD_START_ENTRIES entries listed at a slow pace (see
-// READ_AHEAD_SLOW_NS_PER_ENTRY): one slow window alone may be a moment the
-// calling thread waited for a CPU. One clock read a window.
-bool SlowWindow(Session& s) {
-    const unsigned long listed = static_cast<unsigned long>(g_freshEntries - s.entriesBefore);
-    if (listed - s.windowFrom < READ_AHEAD_START_ENTRIES) return false;
-    long long pace = READ_AHEAD_SLOW_NS_PER_ENTRY;
-    if (g_hooks != nullptr && g_hooks->readAheadSlowPace >= 0) pace = g_hooks->readAheadSlowPace;
-    const long long now = MonotonicNs();
-    const bool slow = now - s.windowStart > static_cast<long long>(listed - s.windowFrom) * pace;
-    s.windowFrom = listed;
-    s.windowStart = now;
-    s.slowWindows = slow ? s.slowWindows + 1 : 0;
-    return s.slowWindows >= 2 || (slow && pace == 0);
 }
 
 } // namespace

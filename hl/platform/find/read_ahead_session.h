@@ -1,6 +1,7 @@
 // The read-ahead's own state: the directories it knows, the session of one
 // walk, and the reading of one directory by a worker (read_ahead_read.cpp).
-// Shared by read_ahead.cpp and read_ahead_read.cpp only.
+// Shared by read_ahead.cpp, read_ahead_read.cpp and read_ahead_start.cpp
+// only.
 #pragma once
 
 #include <condition_variable>
@@ -156,5 +157,19 @@ bool Afford(Session& s, Node& node, size_t bytes);
 // for its subdirectories only. `watched`: a watch is placed first. Takes the
 // lock only to count bytes and file its watch.
 Read ReadDirectory(Session& s, const std::shared_ptr<Node>& self, int parentFd, bool watched);
+
+// What session `s` needs to wake, found once the walk has proven large and
+// slow: the CPUs and descriptors it may use, the walk's top and pattern.
+// False, the session refused, when it may not (one CPU, no descriptors to
+// spare, no OS/2 path) (read_ahead_start.cpp).
+bool Prepare(Session& s);
+
+// Whether dormant session `s` has just seen the second window in a row of
+// READ_AHEAD_START_ENTRIES entries listed at a slow pace (see
+// READ_AHEAD_SLOW_NS_PER_ENTRY) (read_ahead_start.cpp).
+bool SlowWindow(Session& s);
+
+// CLOCK_MONOTONIC in nanoseconds.
+long long MonotonicNs();
 
 } // namespace hl_internal::find::ahead
