@@ -62,7 +62,7 @@ if [[ -x "$BENCH" ]]; then
 else
     cmake --build "$BUILD_DIR" --target hl_files hl_platform_testing > /dev/null || exit 2
     BENCH="$WORK/walk_bench"
-    c++ -std=c++20 -O2 -I"$BUILD_DIR/include" bench/walk/walk_bench.cpp \
+    c++ -std=c++20 -O2 -I"$top" bench/walk/walk_bench.cpp \
         "$BUILD_DIR/files/libhl_files.a" "$BUILD_DIR/text/libhl_text.a" \
         "$BUILD_DIR/platform/libhl_platform_testing.a" "$BUILD_DIR/platform/libhl_platform.a" \
         -pthread -o "$BENCH" || exit 2

@@ -78,8 +78,10 @@ typedef int (*FileVisitor)(FILEFINDBUF3* pFind, const char* pszPrefix, ULONG ulU
 // otherwise the process stays where it is. A null visitor or search path
 // gives ERROR_INVALID_PARAMETER (87) with nothing visited.
 // Read-ahead (FEF_RECURSE only; see ReadAheadBegin in
-// platform/find/read_ahead.h): once the walk has listed 4096 entries (a
-// smaller walk makes no thread), worker threads list the directories it
+// platform/find/read_ahead.h): once the walk has listed two windows of
+// 4096 entries in a row, each at more than 15 us an entry (a smaller walk,
+// or one of a tree the host holds in memory, makes no thread: there the
+// walk alone is faster), worker threads list the directories it
 // visits next and read their entries' status while it visits the ones
 // before. Visits, records (attributes, sizes and stamps included), codes and
 // the visitor's arguments are those of the walk without it, also after the

@@ -90,6 +90,8 @@ class ReadAheadTest : public WalkTest {
     void TearDown() override {
         hl_internal::find::StartReadAheadAtOnce(false);
         hl_internal::find::RefuseReadAheadThreads(false);
+        hl_internal::find::SetReadAheadSlowPace(-1);
+        hl_internal::find::OnDirectoryRead({});
         on_.reset();
         WalkTest::TearDown();
     }

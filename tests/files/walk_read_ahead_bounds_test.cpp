@@ -63,19 +63,28 @@ void MakeChain(const std::string& top, int levels, const std::string& name) {
 
 int g_threadsSeen = 0;
 
-TEST_F(ReadAheadTest, SmallAndMediumWalksMakeNoThreadLargeOnesDo) {
+TEST_F(ReadAheadTest, SmallAndMediumWalksMakeNoThreadLargeSlowOnesDo) {
     if (OneCpu()) GTEST_SKIP() << "one CPU: the walk reads alone";
+    enum Host { AS_SHIPPED, SLOW_DISK, FAST_MEMORY };
     struct Tree {
         int dirs, files;
+        Host host;
         bool threads;
     };
-    // The trees of a walk's everyday use, and one well past the start.
-    for (const Tree tree :
-         {Tree{1, 30, false}, Tree{4, 11, false}, Tree{61, 480, false}, Tree{120, 4800, true}}) {
+    // The trees of a walk's everyday use, and ones well past the start: on
+    // a host slow to list (each directory read 2 ms late, as from a disk)
+    // the workers start; on one that lists fast (its pace taken as fast
+    // whatever the build's speed) the walk reads alone, window after window.
+    for (const Tree tree : {Tree{1, 30, AS_SHIPPED, false}, Tree{4, 11, AS_SHIPPED, false},
+                            Tree{61, 480, AS_SHIPPED, false}, Tree{240, 9600, SLOW_DISK, true},
+                            Tree{241, 9600, FAST_MEMORY, false}}) {
         SCOPED_TRACE(std::to_string(tree.dirs) + " directories, " + std::to_string(tree.files) +
-                     " files");
+                     " files, host " + std::to_string(tree.host));
         const std::string top = data_ + "/t" + std::to_string(tree.dirs);
         MakeTree(top, tree.dirs, tree.files);
+        hl_internal::find::OnDirectoryRead({});
+        hl_internal::find::SetReadAheadSlowPace(tree.host == FAST_MEMORY ? 1LL << 40 : -1);
+        if (tree.host == SLOW_DISK) hl_internal::find::OnDirectoryRead([] { usleep(2000); });
         g_threadsSeen = 0;
         recorder_.onVisit = [](const FILEFINDBUF3&, const std::string&) {
             g_threadsSeen = std::max(g_threadsSeen, ReadAheadThreads());
@@ -105,6 +114,29 @@ bool ChangeOnce(const FILEFINDBUF3&, const std::string&) {
     hl_internal::drives::HostPath("E:\\data\\t", top);
     g_change(top);
     return false;
+}
+
+// A dot-named subdirectory, which the walk never enters, among its siblings
+// in whatever order the host lists them: the siblings after it are read
+// ahead as well as those before (no sibling's tree is left to the walk
+// alone).
+TEST_F(ReadAheadTest, SiblingsAfterADotNamedSubdirectoryAreReadAhead) {
+    if (OneCpu()) GTEST_SKIP() << "one CPU: the walk reads alone";
+    constexpr int SIBLINGS = 40, FILES = 5;
+    const std::string top = data_ + "/dots";
+    fs::create_directories(top + "/.hidden");
+    for (int i = 0; i < SIBLINGS; ++i) {
+        fs::create_directories(top + "/s" + std::to_string(i));
+        for (int f = 0; f < FILES; ++f)
+            hltest::WriteFile(top + "/s" + std::to_string(i) + "/f" + std::to_string(f), "x");
+    }
+    hl_internal::find::StartReadAheadAtOnce(true);
+    const unsigned long before = hl_internal::find::ReadAheadRecords();
+    Compare("E:\\data\\dots\\*", ALL, FEF_RECURSE);
+    ASSERT_GT(hl_internal::find::ReadAheadWorkers(), 0);
+    // The siblings' files, and the siblings themselves in the top's listing.
+    EXPECT_GE(hl_internal::find::ReadAheadRecords() - before,
+              static_cast<unsigned long>(SIBLINGS * FILES));
 }
 
 TEST_F(ReadAheadTest, RecordsAreExactAfterTheVisitorsOwnChanges) {

@@ -21,8 +21,13 @@ struct Hooks {
     // would.
     bool refuseThreads = false;
     // A walk's read-ahead starts at its first directory rather than once the
-    // walk has proven large (see START_DIRECTORIES in read_ahead.h).
+    // walk has proven large and slow (see READ_AHEAD_START_ENTRIES in
+    // read_ahead.h).
     bool readAheadAtOnce = false;
+    // The pace below which a walk's read-ahead stays dormant, nanoseconds an
+    // entry (READ_AHEAD_SLOW_NS_PER_ENTRY as shipped; 0 wakes it at the
+    // first window whatever its pace).
+    long long readAheadSlowPace = -1;
 };
 
 // The hooks in force, or null.

@@ -5,8 +5,9 @@
 // read through TakeReadAhead and make every record on the calling thread.
 //
 // Start: a session begins dormant, with no thread; the searches count the
-// entries they list, and once READ_AHEAD_START_ENTRIES are listed the
-// session wakes at the directory searched then (`resume`): the workers list
+// entries they list, and once two windows of READ_AHEAD_START_ENTRIES in a
+// row are listed at a slow pace (read_ahead_start.cpp) the session wakes at
+// the directory searched then (`resume`): the workers list
 // the walk's top and the directories on the way down to `resume` for their
 // subdirectories only, passing over those the walk has left behind, and
 // read ahead what comes after.
@@ -49,16 +50,13 @@
 #include <memory>
 #include <mutex>
 #include <pthread.h>
-#include <sched.h>
 #include <set>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#include <hl/platform/drives/drives.h>
 #include <hl/platform/find/change_watch.h>
 #include <hl/platform/find/find.h>
 #include <hl/platform/find/hooks.h>
@@ -184,6 +182,29 @@ void Finish(Session& s, const std::shared_ptr<Node>& node, Read& read) {
         Grow(s);
 }
 
+// The read of `node` by a worker ran out of budget before it noted every
+// subdirectory: what it read is let go and the directory waits again, once,
+// until the budget is mostly free (a subdirectory not noted would leave
+// the whole tree below it to the walk alone).
+void PutBack(Session& s, Node& node, Read& read) {
+    ReleaseParent(s, node);
+    --s.reading;
+    --s.fds;
+    if (read.fd >= 0) close(read.fd);
+    for (std::shared_ptr<Node>& child : read.subdirectories)
+        Forget(s, *child);
+    Forget(s, node);
+    node.charged = NodeBytes(node);
+    s.charged += node.charged;
+    node.listing.reset();
+    node.failed = false;
+    node.retried = true;
+    node.state = Node::WAITING;
+    s.waiting.insert(node.key);
+    s.full = s.charged > READ_AHEAD_BYTES / 4;
+    if (s.awaited == &node || s.backedOff) s.done.notify_all();
+}
+
 void* Work(void* argument);
 
 // One more worker when none is idle and the bound allows; the new thread
@@ -245,7 +266,10 @@ void* Work(void* argument) {
         lock.unlock();
         Read read = ReadDirectory(s, node, parentFd, true);
         lock.lock();
-        Finish(s, node, read);
+        if (read.unnoted && !node->retried && !node->dropped && !s.stop)
+            PutBack(s, *node, read);
+        else
+            Finish(s, node, read);
     }
     return nullptr;
 }
@@ -332,64 +356,6 @@ void OnForkChild() {
     g_session = nullptr; // its memory is left as it is
 }
 
-int UsableCpus() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return CPU_COUNT(&set);
-}
-
-int DescriptorCap() {
-    struct rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur / 4 >= MOST_DESCRIPTORS)
-        return MOST_DESCRIPTORS;
-    return static_cast<int>(limit.rlim_cur / 4);
-}
-
-// The host directory, the pattern and the characters of the directory part
-// of the walk's search path.
-bool SplitSpec(PCSZ fileSpec, std::string& host, std::string& pattern, size_t& cut) {
-    const size_t length = strlen(fileSpec);
-    if (length > CCHMAXPATH - 1) return false;
-    cut = length;
-    while (cut > 0 && fileSpec[cut - 1] != '\\' && fileSpec[cut - 1] != '/')
-        --cut;
-    if (cut == 0 && length >= 2 && fileSpec[1] == ':') cut = 2;
-    pattern.assign(fileSpec + cut);
-    if (pattern.empty()) pattern = "*.*";
-    const std::string directory(fileSpec, cut);
-    hl_internal::drives::ResolvedPath resolved;
-    if (hl_internal::drives::ResolveOs2Path(directory.c_str(), resolved) != NO_ERROR) return false;
-    host = resolved.host;
-    return true;
-}
-
-// What the session needs to wake, found once the walk has proven large
-// (nothing of it costs a small walk): the CPUs and descriptors it may use,
-// the walk's top and pattern. False, the session refused, when it may not.
-bool Prepare(Session& s) {
-    s.prepared = true;
-    s.refused = true;
-    const int cpus = UsableCpus();
-    const int workers = cpus <= 1 ? 0 : std::min(cpus, MOST_WORKERS);
-    const int fdCap = DescriptorCap();
-    if (workers == 0 || fdCap < 2) return false;
-    std::string host, pattern;
-    size_t cut = 0;
-    if (!SplitSpec(s.spec.c_str(), host, pattern, cut)) return false;
-    if (cut + pattern.size() > CCHMAXPATH - 1) return false;
-    s.pattern = pattern;
-    s.matchAll = MatchesEveryName(pattern.data(), pattern.size());
-    s.must = (s.attributes >> 8) & ATTRIBUTE_BITS;
-    s.may = (s.attributes & ATTRIBUTE_BITS) | s.must;
-    s.most = CCHMAXPATH - 1 - cut - pattern.size();
-    s.fdCap = fdCap;
-    s.top = host;
-    s.mostWorkers = workers;
-    s.refused = false;
-    return true;
-}
-
 } // namespace
 
 std::atomic<int> g_lastWorkers{0};
@@ -403,7 +369,7 @@ std::shared_ptr<const AheadListing> TakeReadAhead(ULONG token, const std::string
     Session& s = *session;
     if (s.dormant) {
         const bool atOnce = g_hooks != nullptr && g_hooks->readAheadAtOnce;
-        if (!atOnce && g_freshEntries - s.entriesBefore < READ_AHEAD_START_ENTRIES) return nullptr;
+        if (!atOnce && !SlowWindow(s)) return nullptr;
         if (!s.prepared && !Prepare(s)) return nullptr;
         if (!AtOrBelow(host, s.top)) return nullptr;
         Wake(s, host);
@@ -413,19 +379,24 @@ std::shared_ptr<const AheadListing> TakeReadAhead(ULONG token, const std::string
     const auto found = s.byHost.find(host);
     if (found == s.byHost.end()) return nullptr;
     const std::shared_ptr<Node> node = s.byKey[found->second->key];
-    if (node->state == Node::WAITING && !s.backedOff) {
-        // No worker has begun it: read here rather than wait (no watch: the
-        // search follows at once), so that its subdirectories become known.
-        const int parentFd = Begin(s, *node);
-        lock.unlock();
-        Read read = ReadDirectory(s, node, parentFd, false);
-        lock.lock();
-        Finish(s, node, read);
-    }
-    while (node->state == Node::READING) {
-        s.awaited = node.get();
-        s.done.wait(lock);
-        s.awaited = nullptr;
+    for (;;) {
+        if (node->state == Node::WAITING && !s.backedOff) {
+            // No worker has begun it: read here rather than wait (no watch:
+            // the search follows at once), so that its subdirectories become
+            // known.
+            const int parentFd = Begin(s, *node);
+            lock.unlock();
+            Read read = ReadDirectory(s, node, parentFd, false);
+            lock.lock();
+            Finish(s, node, read);
+        }
+        while (node->state == Node::READING) {
+            s.awaited = node.get();
+            s.done.wait(lock);
+            s.awaited = nullptr;
+        }
+        // A worker's read put back to wait is made here.
+        if (node->state != Node::WAITING || s.backedOff) break;
     }
     // Whatever changed before this search (the visitor's own changes
     // included) is queued by now: noted before its watch ends.
@@ -493,6 +464,7 @@ ULONG hl_internal::find::ReadAheadBegin(PCSZ fileSpec, ULONG attributes) {
     s.spec = fileSpec;
     s.attributes = attributes;
     s.entriesBefore = g_freshEntries;
+    s.windowStart = MonotonicNs();
     g_session = session.release();
     return s.id;
 }

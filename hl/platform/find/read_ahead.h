@@ -16,13 +16,23 @@ constexpr size_t READ_AHEAD_BYTES = 8u << 20;
 // (its directories counted as entries of their parents): below it the
 // threads cost more than they gain.
 constexpr unsigned long READ_AHEAD_START_ENTRIES = 4096;
+// ... and only while the host is slow to give them: two windows in a row of
+// READ_AHEAD_START_ENTRIES entries that took the walk longer than this many
+// nanoseconds an entry (measured: 4-5 us warm, tens of us and more where
+// directories and inodes come from the disk). On a tree the host holds in
+// memory the calling thread lists faster alone than with workers beside it
+// (their locks, wake-ups and change watches cost it more than the status
+// reads they save), so a walk there reads alone, window after window.
+constexpr long long READ_AHEAD_SLOW_NS_PER_ENTRY = 15000;
 
 // ReadAheadBegin prepares a read-ahead for the walk of `fileSpec`, made of
 // searches of the directories below its directory part in the order a
 // depth-first walk with FEF_SUBDIR_MASK searches them, each with
 // `fileSpec`'s pattern and `attributes` (and the subdirectory search). No
 // thread is made until the walk's searches have listed
-// READ_AHEAD_START_ENTRIES entries; then worker threads list the
+// READ_AHEAD_START_ENTRIES entries at a slow pace (two windows of that many
+// in a row, each taking more than READ_AHEAD_SLOW_NS_PER_ENTRY an entry,
+// wall time, the visitor's included); then worker threads list the
 // directories that come after the one searched then, and read the status of
 // the entries those searches ask for. A search of such a directory still
 // lists it itself, so it returns exactly the entries present at its own

@@ -108,8 +108,10 @@ bool Room(Session& s, Node& node, Read& read, AheadListing& listing, size_t leng
 // its listing is expected to be of.
 bool NoteSubdirectory(Session& s, const std::shared_ptr<Node>& self, Read& read, const char* name,
                       size_t length, const StatusOutcome* status = nullptr) {
-    if (name[0] == '.' || read.subdirectories.size() >= NODE_MOST) return false;
-    if (self->below + length + 1 > s.most) return true; // below the walk's reach: passed over
+    // A dot name is never searched by the walk, and one below its reach
+    // cannot be: passed over, the later subdirectories still noted.
+    if (name[0] == '.' || self->below + length + 1 > s.most) return true;
+    if (read.subdirectories.size() >= NODE_MOST) return false;
     std::shared_ptr<Node> child =
         Subdirectory(self, name, length, static_cast<uint32_t>(read.subdirectories.size()));
     const size_t bytes = NodeBytes(*child);
@@ -219,6 +221,7 @@ Read ReadDirectory(Session& s, const std::shared_ptr<Node>& self, int parentFd, 
         }
         if (!noted && (subdirectoriesOnly || bounded)) break;
     }
+    out.unnoted = !noted;
     return out;
 }
 

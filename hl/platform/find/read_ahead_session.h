@@ -1,6 +1,7 @@
 // The read-ahead's own state: the directories it knows, the session of one
 // walk, and the reading of one directory by a worker (read_ahead_read.cpp).
-// Shared by read_ahead.cpp and read_ahead_read.cpp only.
+// Shared by read_ahead.cpp, read_ahead_read.cpp and read_ahead_start.cpp
+// only.
 #pragma once
 
 #include <condition_variable>
@@ -51,6 +52,7 @@ struct Node {
     int fd = -1;             // kept open for the subdirectories to be opened from it
     int users = 0;           // subdirectories still to be opened from `fd`
     int watch = -1;          // its change watch
+    bool retried = false;    // put back to wait once, its subdirectories not all noted
     bool identified = false; // its device and inode are known, from its parent's read of it
     uint64_t device = 0, inode = 0;
     size_t charged = 0; // bytes counted against the budget
@@ -87,6 +89,9 @@ struct Session {
     bool backedOff = false;
     bool blind = false;              // the change watch was given back: no watched listing is taken
     unsigned long entriesBefore = 0; // g_freshEntries when it began
+    unsigned long windowFrom = 0;    // entries listed when the pace window began
+    long long windowStart = 0;       // CLOCK_MONOTONIC nanoseconds then
+    int slowWindows = 0;             // slow windows in a row just before
     std::string top, resume;         // the walk's top; where it was when the session woke
     std::unique_ptr<ChangeWatch> changes;
     int mostWorkers = 0;
@@ -136,7 +141,8 @@ struct Read {
     std::shared_ptr<AheadListing> listing;
     std::vector<std::shared_ptr<Node>> subdirectories; // not yet filed, each charged
     size_t listingCharged = 0;                         // of node.charged, for the listing
-    size_t pool = 0; // of node.charged, reserved and not yet given to the listing or a child
+    size_t pool = 0;      // of node.charged, reserved and not yet given to the listing or a child
+    bool unnoted = false; // listed to its end, some of its subdirectories not noted
 };
 
 // Counts `bytes` more against the budget for `node`; false when the budget
@@ -151,5 +157,19 @@ bool Afford(Session& s, Node& node, size_t bytes);
 // for its subdirectories only. `watched`: a watch is placed first. Takes the
 // lock only to count bytes and file its watch.
 Read ReadDirectory(Session& s, const std::shared_ptr<Node>& self, int parentFd, bool watched);
+
+// What session `s` needs to wake, found once the walk has proven large and
+// slow: the CPUs and descriptors it may use, the walk's top and pattern.
+// False, the session refused, when it may not (one CPU, no descriptors to
+// spare, no OS/2 path) (read_ahead_start.cpp).
+bool Prepare(Session& s);
+
+// Whether dormant session `s` has just seen the second window in a row of
+// READ_AHEAD_START_ENTRIES entries listed at a slow pace (see
+// READ_AHEAD_SLOW_NS_PER_ENTRY) (read_ahead_start.cpp).
+bool SlowWindow(Session& s);
+
+// CLOCK_MONOTONIC in nanoseconds.
+long long MonotonicNs();
 
 } // namespace hl_internal::find::ahead

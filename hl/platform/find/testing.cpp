@@ -19,7 +19,8 @@ void Apply() {
     const bool asShipped = !g_testHooks.onDirectoryRead &&
                            g_testHooks.settleSeconds == shipped.settleSeconds &&
                            g_testHooks.refuseThreads == shipped.refuseThreads &&
-                           g_testHooks.readAheadAtOnce == shipped.readAheadAtOnce;
+                           g_testHooks.readAheadAtOnce == shipped.readAheadAtOnce &&
+                           g_testHooks.readAheadSlowPace == shipped.readAheadSlowPace;
     hl_internal::find::g_hooks = asShipped ? nullptr : &g_testHooks;
 }
 
@@ -46,6 +47,11 @@ void hl_internal::find::RefuseReadAheadThreads(bool refuse) {
 
 void hl_internal::find::StartReadAheadAtOnce(bool atOnce) {
     g_testHooks.readAheadAtOnce = atOnce;
+    Apply();
+}
+
+void hl_internal::find::SetReadAheadSlowPace(long long nanoseconds) {
+    g_testHooks.readAheadSlowPace = nanoseconds;
     Apply();
 }
 

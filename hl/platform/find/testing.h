@@ -27,6 +27,11 @@ void RefuseReadAheadThreads(bool refuse);
 // (false, as shipped), so that small trees show its workers.
 void StartReadAheadAtOnce(bool atOnce);
 
+// The pace, in nanoseconds an entry, that a window of a walk's entries must
+// be slower than for its read-ahead to wake (0: any window wakes it; -1: as
+// shipped, READ_AHEAD_SLOW_NS_PER_ENTRY).
+void SetReadAheadSlowPace(long long nanoseconds);
+
 // Worker threads of the read-ahead running now, or of the last one begun
 // (0 when the last walk read alone).
 int ReadAheadWorkers();
