@@ -26,12 +26,17 @@ using hl_internal::drives::CurrentPlace;
 using hl_internal::drives::DriveDir;
 using hl_internal::drives::DRIVES;
 
-// What the process remembers (memory.h): the map's own memory, or the one
-// the test hooks give it.
-hl_internal::drives::DriveMemory g_ownMemory;
+// The map's own memory (memory.h), made at its first use so that start-up
+// pays nothing for it.
+hl_internal::drives::DriveMemory& OwnMemory() {
+    static hl_internal::drives::DriveMemory memory;
+    return memory;
+}
+// What the process remembers: the map's own memory, or the one the test
+// hooks give it.
 hl_internal::drives::DriveMemory& Memory() {
     hl_internal::drives::DriveMemory* given = hl_internal::drives::g_hooks.memory;
-    return given != nullptr ? *given : g_ownMemory;
+    return given != nullptr ? *given : OwnMemory();
 }
 
 bool IsLetter(char c) {

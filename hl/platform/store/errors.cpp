@@ -10,7 +10,11 @@
 namespace {
 
 ERRORID g_lastError = 0;
-hl_internal::store::StoreFault g_fault;
+// Made at its first use, so that start-up pays nothing for it.
+hl_internal::store::StoreFault& Fault() {
+    static hl_internal::store::StoreFault fault;
+    return fault;
+}
 
 bool IsBusy(int result) {
     return (result & 0xFF) == SQLITE_BUSY || (result & 0xFF) == SQLITE_LOCKED;
@@ -27,18 +31,18 @@ ERRORID WinGetLastError(HAB /*hab*/) {
 namespace hl_internal::store {
 
 const StoreFault& LastStoreFault() {
-    return g_fault;
+    return Fault();
 }
 
 void BeginCall() {
     StartWaitClock();
-    g_fault = StoreFault{};
+    Fault() = StoreFault{};
 }
 
 bool Report(const Failure& failure) {
     if (failure.ok()) return true;
     g_lastError = SEVERITY_ERROR << 16 | (failure.wperr & 0xFFFF);
-    g_fault = failure.fault;
+    Fault() = failure.fault;
     return false;
 }
 

@@ -29,7 +29,12 @@
 namespace hl_internal::store {
 namespace {
 
-Connection g_reader;
+// The reading connection kept between calls, made at its first use so that
+// a process that never reads the store pays nothing for it at start-up.
+Connection& Reader() {
+    static Connection reader;
+    return reader;
+}
 
 // True when the process may roll the store's hot journal back: the folder
 // rule holds, the file is the user's, and the user may write it and its
@@ -60,7 +65,7 @@ Failure Recover(Connection& c) {
     return c.Reopen(true);
 }
 
-// Opens the store at `path` into g_reader: *none when there is none.
+// Opens the store at `path` into the reading connection: *none when there is none.
 Failure OpenReader(const std::string& path, bool* none) {
     Place place;
     if (Failure f = Locate(path, false, place); !f.ok()) {
@@ -72,8 +77,8 @@ Failure OpenReader(const std::string& path, bool* none) {
         *none = true; // no store can be there, or one whose creator committed nothing
         return Failure{};
     }
-    if (Failure f = g_reader.Open(place, false, none); !f.ok() || *none) return f;
-    g_reader.SetStorePath(path);
+    if (Failure f = Reader().Open(place, false, none); !f.ok() || *none) return f;
+    Reader().SetStorePath(path);
     return Failure{};
 }
 
@@ -104,37 +109,37 @@ Failure InOneRead(Connection& c, const std::function<Failure(sqlite3* db)>& body
 Failure Read(const std::function<Failure(sqlite3* db)>& body) {
     const std::string path = StorePath();
     if (path.empty()) return body(nullptr);
-    const bool kept = g_reader.Holds(path);
+    const bool kept = Reader().Holds(path);
     bool none = false;
     if (!kept) {
-        g_reader.Close();
+        Reader().Close();
         if (Failure f = OpenReader(path, &none); !f.ok() || none) {
-            g_reader.Close();
+            Reader().Close();
             return f.ok() ? body(nullptr) : f;
         }
     }
     // A hot journal may turn up at any statement: the way of recovery is
     // taken once, and the call answers from the committed state.
-    bool recovered = g_reader.writing();
+    bool recovered = Reader().writing();
     bool verified = kept;
     for (;;) {
-        Failure f = verified ? Failure{} : Verify(g_reader, &none);
+        Failure f = verified ? Failure{} : Verify(Reader(), &none);
         if (f.ok() && none) {
-            g_reader.Close();
+            Reader().Close();
             return body(nullptr);
         }
-        if (f.ok()) f = InOneRead(g_reader, body);
-        if (f.ok() || recovered || !NeedsRecovery(g_reader, f)) {
-            if (!f.ok() && f.fault.problem != StoreProblem::kNone) g_reader.Close();
+        if (f.ok()) f = InOneRead(Reader(), body);
+        if (f.ok() || recovered || !NeedsRecovery(Reader(), f)) {
+            if (!f.ok() && f.fault.problem != StoreProblem::kNone) Reader().Close();
             return f;
         }
         recovered = true;
         verified = false;
-        if (Failure r = Recover(g_reader); !r.ok()) {
-            g_reader.Close();
+        if (Failure r = Recover(Reader()); !r.ok()) {
+            Reader().Close();
             return r;
         }
-        g_reader.SetStorePath(path);
+        Reader().SetStorePath(path);
     }
 }
 

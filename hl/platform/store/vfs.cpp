@@ -34,7 +34,11 @@ struct Slot {
 };
 // Never destroyed: connections kept in other files' statics may close after
 // this file's statics are gone at exit.
-Slot* const g_slots = new Slot[kMaxBoundConnections];
+// Made at their first use, so that start-up pays nothing for them.
+Slot* Slots() {
+    static Slot* const slots = new Slot[kMaxBoundConnections];
+    return slots;
+}
 
 sqlite3_vfs* g_host = nullptr;
 
@@ -58,7 +62,7 @@ Kind Parse(const char* name, Slot** slot) {
     if (name == nullptr || std::strncmp(name, kPrefix, kPrefixLength) != 0) return Kind::kNone;
     const char digit = name[kPrefixLength];
     if (digit < '0' || digit >= '0' + kMaxBoundConnections) return Kind::kNone;
-    *slot = &g_slots[digit - '0'];
+    *slot = &Slots()[digit - '0'];
     if (!(*slot)->used) return Kind::kNone;
     const char* rest = name + kPrefixLength + 1;
     if (*rest == '\0') return Kind::kMain;
@@ -230,10 +234,10 @@ const char* VfsName() {
 
 std::string Bind(const VfsFiles& files) {
     for (int i = 0; i < kMaxBoundConnections; ++i) {
-        if (g_slots[i].used) continue;
-        g_slots[i].used = true;
-        g_slots[i].files = files;
-        g_slots[i].refused = StoreFault{};
+        if (Slots()[i].used) continue;
+        Slots()[i].used = true;
+        Slots()[i].files = files;
+        Slots()[i].refused = StoreFault{};
         return kPrefix + std::to_string(i);
     }
     return std::string();

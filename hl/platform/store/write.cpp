@@ -37,7 +37,11 @@ namespace {
 
 using Body = std::function<Failure(sqlite3*)>;
 
-Connection g_writer;
+// The writing connection kept between calls, made at its first use.
+Connection& Writer() {
+    static Connection writer;
+    return writer;
+}
 
 constexpr char kTempPrefix[] = ".hl-store.";
 constexpr size_t kTempPrefixLength = sizeof kTempPrefix - 1;
@@ -279,8 +283,8 @@ bool FolderStillHolds(const Connection& c) {
 }
 
 Failure ChangeAt(const std::string& path, const Body& body) {
-    if (g_writer.Holds(path) && FolderStillHolds(g_writer)) return Transaction(g_writer, body);
-    g_writer.Close();
+    if (Writer().Holds(path) && FolderStillHolds(Writer())) return Transaction(Writer(), body);
+    Writer().Close();
     for (int attempt = 0; attempt < 2; ++attempt) {
         Place place;
         if (Failure f = Locate(path, true, place); !f.ok()) return f;
@@ -294,9 +298,9 @@ Failure ChangeAt(const std::string& path, const Body& body) {
             return Refusal(rule.problem, rule.path, rule.detail, true);
         if (place.exists) {
             RemoveLeftTemps(place.folder.get());
-            if (Failure f = g_writer.Open(place, true); !f.ok()) return f;
-            g_writer.SetStorePath(path);
-            return Transaction(g_writer, body);
+            if (Failure f = Writer().Open(place, true); !f.ok()) return f;
+            Writer().SetStorePath(path);
+            return Transaction(Writer(), body);
         }
         Failure f;
         switch (Create(place, body, &f)) {
