@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 
+#include <hl/desktop/desktop.h>
 #include <hl/platform/os2.h>
 
 // The hl command's entry: `argc` and `argv` as the start-up code splits the
@@ -52,5 +53,12 @@ const char* BuildDate();
 //   ("abcdef", 3) => "abc..."
 std::string DescribePath(const std::string& path, std::size_t longest = std::string::npos);
 std::string DescribeArgument(const char* text);
+
+// Why the store gave no answer, in the commands' words: the problem's text,
+// the error's name, the whole path and the host's reason, each quoted as
+// DescribePath quotes; "" when the call met no store fault.
+//   (0x1708, {DESKTOP_STORE_UNREADABLE, "/s/d.db", "Permission denied"})
+//       => "the store cannot be read (OBJWORD_LOCATION): /s/d.db: Permission denied"
+std::string DescribeStoreFault(ULONG error, const DesktopStoreFault& fault);
 
 } // namespace hl_internal::command

@@ -12,16 +12,11 @@ namespace {
 // store's fault: "hl: OBJECTID: reason (ERROR_NAME): path: host's reason".
 // A missing object or an ill-formed ID is no fault and stays silent.
 void ReportStoreFault(const char* objectId, ERRORID error) {
-    const DesktopStoreFault fault = LastDesktopStoreFault();
-    if (fault.problem == DESKTOP_STORE_OK) return;
-    std::string line = std::string("hl: ") + hl_internal::command::DescribeArgument(objectId) +
-                       ": " + DesktopStoreProblemText(fault.problem) + " (" +
-                       ObjectErrorName(static_cast<std::int32_t>(error & 0xFFFF)) + ")";
-    if (!fault.path.empty())
-        line += ": " + hl_internal::command::DescribePath(fault.path, std::string::npos);
-    if (!fault.detail.empty())
-        line += ": " + hl_internal::command::DescribePath(fault.detail, std::string::npos);
-    line += '\n';
+    const std::string reason =
+        hl_internal::command::DescribeStoreFault(error & 0xFFFF, LastDesktopStoreFault());
+    if (reason.empty()) return;
+    const std::string line =
+        "hl: " + hl_internal::command::DescribeArgument(objectId) + ": " + reason + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 

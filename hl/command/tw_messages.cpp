@@ -66,14 +66,8 @@ std::string tw::ReasonFor(ULONG error) {
 }
 
 std::string tw::Reason(ULONG error, const DesktopStoreFault& fault) {
-    const char* words = DesktopStoreProblemText(fault.problem);
-    if (fault.problem == DESKTOP_STORE_OK || words == nullptr || *words == '\0')
-        return ReasonFor(error);
-    std::string out =
-        std::string(words) + " (" + ObjectErrorName(static_cast<std::int32_t>(error)) + ")";
-    if (!fault.path.empty()) out += ": " + Shown(fault.path);
-    if (!fault.detail.empty()) out += ": " + Shown(fault.detail);
-    return out;
+    std::string out = hl_internal::command::DescribeStoreFault(error, fault);
+    return out.empty() ? ReasonFor(error) : out;
 }
 
 std::string tw::LastReason() {

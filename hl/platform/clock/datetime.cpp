@@ -5,13 +5,14 @@
 #include <hl/platform/clock/zone.h>
 #include <hl/platform/os2.h>
 
-constinit hl_internal::clock::Hooks hl_internal::clock::g_hooks;
+constinit const hl_internal::clock::Hooks* hl_internal::clock::g_hooks = nullptr;
 
 APIRET DosGetDateTime(DATETIME* dateTime) {
     if (!dateTime) return ERROR_INVALID_PARAMETER;
     timespec now{};
-    if (hl_internal::clock::g_hooks.readHostClock != nullptr)
-        hl_internal::clock::g_hooks.readHostClock(now);
+    using hl_internal::clock::g_hooks;
+    if (g_hooks != nullptr && g_hooks->readHostClock != nullptr)
+        g_hooks->readHostClock(now);
     else
         clock_gettime(CLOCK_REALTIME, &now);
     const int64_t seconds = now.tv_sec;

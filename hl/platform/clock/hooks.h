@@ -12,6 +12,7 @@ struct Hooks {
     // Reads the host's clock for DosGetDateTime; null: the realtime clock.
     void (*readHostClock)(timespec& now) = nullptr;
 };
-extern Hooks g_hooks;
+// The hooks in force; null (the host's own behaviour) unless a test set them.
+extern const Hooks* g_hooks;
 
 } // namespace hl_internal::clock

@@ -5,6 +5,7 @@
 namespace {
 
 int64_t g_fixedSeconds = 0;
+hl_internal::clock::Hooks g_testHooks;
 
 void ReadFixedClock(timespec& now) {
     now.tv_sec = static_cast<time_t>(g_fixedSeconds);
@@ -15,9 +16,10 @@ void ReadFixedClock(timespec& now) {
 
 void hl_internal::clock::FixClock(int64_t hostSeconds) {
     g_fixedSeconds = hostSeconds;
-    g_hooks.readHostClock = ReadFixedClock;
+    g_testHooks.readHostClock = ReadFixedClock;
+    g_hooks = &g_testHooks;
 }
 
 void hl_internal::clock::ReleaseClock() {
-    g_hooks = Hooks{};
+    g_hooks = nullptr;
 }

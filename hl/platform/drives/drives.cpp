@@ -16,7 +16,7 @@
 #include <hl/platform/drives/memory.h>
 #include <hl/platform/os2.h>
 
-constinit hl_internal::drives::Hooks hl_internal::drives::g_hooks;
+constinit const hl_internal::drives::Hooks* hl_internal::drives::g_hooks = nullptr;
 
 namespace {
 
@@ -35,7 +35,8 @@ hl_internal::drives::DriveMemory& OwnMemory() {
 // What the process remembers: the map's own memory, or the one the test
 // hooks give it.
 hl_internal::drives::DriveMemory& Memory() {
-    hl_internal::drives::DriveMemory* given = hl_internal::drives::g_hooks.memory;
+    using hl_internal::drives::g_hooks;
+    hl_internal::drives::DriveMemory* given = g_hooks != nullptr ? g_hooks->memory : nullptr;
     return given != nullptr ? *given : OwnMemory();
 }
 

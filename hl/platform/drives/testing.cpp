@@ -5,10 +5,11 @@
 namespace {
 
 hl_internal::drives::DriveMemory g_testMemory;
+const hl_internal::drives::Hooks g_testHooks{&g_testMemory};
 
 } // namespace
 
 void hl_internal::drives::ForgetDriveDirs() {
     g_testMemory = DriveMemory{};
-    g_hooks.memory = &g_testMemory;
+    g_hooks = &g_testHooks;
 }

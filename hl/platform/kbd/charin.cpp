@@ -99,10 +99,10 @@ APIRET HostDevice::Show(const std::string& text) {
 
 HostDevice g_hostDevice; // constant-initialized, never destroyed
 
-constinit Hooks g_hooks;
+constinit const Hooks* g_hooks = nullptr;
 
 KeyDevice& DeviceInUse() {
-    return g_hooks.device != nullptr ? *g_hooks.device : g_hostDevice;
+    return g_hooks != nullptr && g_hooks->device != nullptr ? *g_hooks->device : g_hostDevice;
 }
 
 } // namespace hl_internal::kbd

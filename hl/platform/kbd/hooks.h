@@ -13,6 +13,7 @@ struct Hooks {
     // the host's device (the controlling terminal, or standard input).
     KeyDevice* device = nullptr;
 };
-extern Hooks g_hooks;
+// The hooks in force; null (the host's own behaviour) unless a test set them.
+extern const Hooks* g_hooks;
 
 } // namespace hl_internal::kbd

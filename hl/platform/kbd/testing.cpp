@@ -49,13 +49,15 @@ class TestDevice final : public hl_internal::kbd::KeyDevice {
 };
 
 TestDevice* g_device = nullptr;
+hl_internal::kbd::Hooks g_testHooks;
 
 } // namespace
 
 void hl_internal::kbd::UseKeySource(const std::string& keys) {
     delete g_device;
     g_device = new TestDevice(keys);
-    g_hooks.device = g_device;
+    g_testHooks.device = g_device;
+    g_hooks = &g_testHooks;
 }
 
 std::string hl_internal::kbd::TakeEcho() {
@@ -63,7 +65,7 @@ std::string hl_internal::kbd::TakeEcho() {
 }
 
 void hl_internal::kbd::UseTerminal() {
-    g_hooks = Hooks{};
+    g_hooks = nullptr;
     delete g_device;
     g_device = nullptr;
 }

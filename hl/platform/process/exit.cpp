@@ -7,15 +7,15 @@
 #include <hl/platform/process/process.h>
 
 namespace {
-void (*g_hooks[hl_internal::process::MAX_EXIT_HOOKS])() = {};
-int g_hookCount = 0;
+void (*g_exitHandlers[hl_internal::process::MAX_EXIT_HOOKS])() = {};
+int g_exitHandlerCount = 0;
 } // namespace
 
 bool hl_internal::process::OnDirectExit(void (*fn)()) {
-    for (int i = 0; i < g_hookCount; ++i)
-        if (g_hooks[i] == fn) return true;
-    if (g_hookCount >= hl_internal::process::MAX_EXIT_HOOKS) return false;
-    g_hooks[g_hookCount++] = fn;
+    for (int i = 0; i < g_exitHandlerCount; ++i)
+        if (g_exitHandlers[i] == fn) return true;
+    if (g_exitHandlerCount >= hl_internal::process::MAX_EXIT_HOOKS) return false;
+    g_exitHandlers[g_exitHandlerCount++] = fn;
     return true;
 }
 
@@ -26,8 +26,8 @@ void DosExit(ULONG action, ULONG code) {
     hl_internal::process::StandardOutput().flush();
     hl_internal::process::StandardError().flush();
     std::fflush(nullptr);
-    for (int i = g_hookCount - 1; i >= 0; --i)
-        g_hooks[i]();
+    for (int i = g_exitHandlerCount - 1; i >= 0; --i)
+        g_exitHandlers[i]();
     std::fflush(nullptr);
     _exit(static_cast<int>(code & 0xFFu));
 }
