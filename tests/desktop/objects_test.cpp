@@ -554,6 +554,7 @@ TEST_F(DesktopObjects, AStoreThatCannotBeUsedFailsEveryCallAlike) {
 // Another user's store of mode 0600: the reason is the host's own, and a
 // query and a change fail alike.
 TEST_F(DesktopObjects, AnUnreadableStoreGivesTheHostsReason) {
+    if (geteuid() != 0) GTEST_SKIP() << "a store the user may not read needs another user";
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     ASSERT_EQ(chmod(db.c_str(), 0600), 0);
     // The child reaches the file by another name: this process's connections,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
+#include <ftw.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -170,6 +171,18 @@ TEST_F(ReadAheadTest, RecordsAreExactAfterTheVisitorsOwnChanges) {
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
         Compare("E:\\data\\t\\*", ALL, FEF_RECURSE, [&] {
+            // A round before made a directory read-only: its entries go only
+            // once it may be written again (root needs no such step).
+            // (nftw, not a filesystem iterator: the iterator's shared_ptr
+            // code, made in this file, would carry UBSan's vptr check, which
+            // fails under the descriptor limits of the test below.)
+            nftw(
+                top.c_str(),
+                [](const char* path, const struct stat* st, int type, struct FTW*) {
+                    if (type == FTW_D) chmod(path, st->st_mode | S_IRWXU);
+                    return 0;
+                },
+                16, FTW_PHYS);
             fs::remove_all(top);
             for (const char* dir : {"a", "b", "c", "d"})
                 for (const char* low : {"x", "y"}) {

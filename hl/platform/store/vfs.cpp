@@ -91,6 +91,13 @@ int OpenJournal(sqlite3_vfs* vfs, Slot* slot, sqlite3_file* file, int flags, int
     if (write && (flags & SQLITE_OPEN_CREATE) != 0) {
         fd.reset(openat(f.folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | kSafe, 0600));
         made = fd.valid();
+        // 0600 whatever the umask: SQLite reopens it for writing by its
+        // /proc name, which a umask of 0277 would leave read-only.
+        if (made && fchmod(fd.get(), 0600) != 0) {
+            unlinkat(f.folder, name.c_str(), 0);
+            fd.reset(-1);
+            made = false;
+        }
     }
     if (!fd.valid()) fd.reset(openat(f.folder, name.c_str(), (write ? O_RDWR : O_RDONLY) | kSafe));
     if (!fd.valid()) {
